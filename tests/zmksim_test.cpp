@@ -1,0 +1,335 @@
+// The stand-in crate library, through its nine functions and its control surface.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <set>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "zmkapi/zmkapi.h"
+#include "zmkapi/zmkapidefine.h"
+#include "zmksim/crateset.h"
+#include "zmksim/zmksim.h"
+
+namespace {
+
+uint32_t Counters(TCrateConnection& Record) {
+  return std::atomic_ref<uint32_t>(Record.MarkCounters).load(std::memory_order_relaxed);
+}
+
+std::string SerialOf(const TCrateConnection& Record) {
+  return std::string(Record.Serial, strnlen(Record.Serial, sizeof Record.Serial));
+}
+
+class ZmkSim : public ::testing::Test {
+ protected:
+  void SetUp() override { ZmkSim_Reset(); }
+  void TearDown() override { ZmkSim_Reset(); }
+
+  // Inits and opens Record for the crate with this serial (Windows-1251 bytes).
+  int32_t OpenCrate(TCrateConnection& Record, const std::string& Serial) {
+    EXPECT_EQ(ZMK_Init(&Record), 0);
+    std::memcpy(Record.Serial, Serial.data(), std::min<size_t>(Serial.size(), 16));
+    return ZMK_Open(&Record);
+  }
+
+  TCrateConnection Record{};
+};
+
+TEST_F(ZmkSim, ListsTheDefaultCratesFromSlotZeroAndZeroesTheRest) {
+  TCrateList List;
+  std::memset(&List, 0x55, sizeof List);
+  ASSERT_EQ(ZMK_Init(&Record), 0);
+  ASSERT_EQ(ZMK_Open(&Record), 0);
+  ASSERT_EQ(ZMK_GetCrates(&Record, &List), 0);
+  const auto Defaults = zmksim::DefaultCrates();
+  for (size_t I = 0; I < CrateSlotCount; ++I) {
+    if (I < Defaults.size()) {
+      EXPECT_EQ(std::string(List.Slot[I]), Defaults[I].Serial) << I;
+      EXPECT_EQ(List.Slot[I][16], 0) << I;
+    } else {
+      for (char Byte : List.Slot[I]) EXPECT_EQ(Byte, 0) << I;
+    }
+  }
+  for (uint8_t Byte : List.Spare) EXPECT_EQ(Byte, 0);
+  EXPECT_EQ(ZMK_Close(&Record), 0);
+}
+
+TEST_F(ZmkSim, DefaultSetCoversEveryTypeBothInterfacesA16ByteAndACyrillicSerial) {
+  const auto Defaults = zmksim::DefaultCrates();
+  std::set<int> Types, Ifaces;
+  bool Has16 = false, HasCyrillic = false;
+  for (const auto& C : Defaults) {
+    Types.insert(C.TypeCode);
+    Ifaces.insert(C.InterfaceCode);
+    Has16 |= C.Serial.size() == 16;
+    for (unsigned char B : C.Serial) HasCyrillic |= B >= 0xC0;
+  }
+  EXPECT_EQ(Types, (std::set<int>{10, 21, 30, 31}));
+  EXPECT_EQ(Ifaces, (std::set<int>{1, 2}));
+  EXPECT_TRUE(Has16);
+  EXPECT_TRUE(HasCyrillic);
+}
+
+TEST_F(ZmkSim, OpensBySerialIgnoringLetterCaseAndWritesTheCratesOwnSpelling) {
+  ASSERT_EQ(OpenCrate(Record, "qx-c-000117"), 0);
+  EXPECT_EQ(SerialOf(Record), "QX-C-000117");
+  TCrateInfo Info{};
+  ASSERT_EQ(ZMK_GetCrateInfo(&Record, &Info), 0);
+  EXPECT_EQ(Info.TypeCode, ZMK_TYPE_C);
+  EXPECT_EQ(Info.InterfaceCode, ZMK_IFACE_USB);
+}
+
+TEST_F(ZmkSim, OpensA16ByteSerialWithNoNul) {
+  ASSERT_EQ(OpenCrate(Record, "QXD-TCP-00000042"), 0);
+  TCrateInfo Info{};
+  ASSERT_EQ(ZMK_GetCrateInfo(&Record, &Info), 0);
+  EXPECT_EQ(Info.TypeCode, ZMK_TYPE_D);
+  EXPECT_EQ(Info.InterfaceCode, ZMK_IFACE_TCPIP);
+}
+
+TEST_F(ZmkSim, UnknownAndUnreachableSerialsFailAndLeaveTheRecordUnopened) {
+  EXPECT_EQ(OpenCrate(Record, "NO-SUCH-CRATE"), ZMKSIM_E_NO_CRATE);
+  TCrateInfo Info{};
+  EXPECT_EQ(ZMK_GetCrateInfo(&Record, &Info), ZMKSIM_E_NOT_OPEN);
+  EXPECT_EQ(OpenCrate(Record, "QX-C-OFFLINE"), ZMKSIM_E_UNREACHABLE);
+  EXPECT_EQ(ZMK_StartSecondMark(&Record, MARK_INTERNAL), ZMKSIM_E_NOT_OPEN);
+}
+
+TEST_F(ZmkSim, ACrateHeldByOneRecordIsBusyForAnother) {
+  TCrateConnection Other{};
+  ASSERT_EQ(OpenCrate(Record, "A-100-0051"), 0);
+  EXPECT_EQ(OpenCrate(Other, "A-100-0051"), ZMKSIM_E_BUSY);
+  ASSERT_EQ(ZMK_Close(&Record), 0);
+  EXPECT_EQ(OpenCrate(Other, "A-100-0051"), 0);
+}
+
+TEST_F(ZmkSim, OpeningTwiceWithoutInitFails) {
+  ASSERT_EQ(OpenCrate(Record, "A-100-0051"), 0);
+  EXPECT_EQ(ZMK_Open(&Record), ZMKSIM_E_ALREADY_OPEN);
+}
+
+TEST_F(ZmkSim, EveryFunctionRejectsARecordNeverInitialisedClosedMovedOrGarbage) {
+  TCrateConnection Never{};
+  TCrateConnection Garbage;
+  std::memset(&Garbage, 0xA7, sizeof Garbage);
+  TCrateConnection Closed{};
+  ASSERT_EQ(OpenCrate(Closed, "QX-C-000117"), 0);
+  ASSERT_EQ(ZMK_Close(&Closed), 0);
+  TCrateConnection Original{};
+  ASSERT_EQ(OpenCrate(Original, "QX-D-000342"), 0);
+  TCrateConnection Moved = Original;  // a copy at another address
+
+  TCrateList List{};
+  TCrateInfo Info{};
+  const TPinConfig Config{};
+  for (TCrateConnection* R : {&Never, &Garbage, &Closed, &Moved}) {
+    EXPECT_EQ(ZMK_Open(R), ZMKSIM_E_BAD_RECORD);
+    EXPECT_EQ(ZMK_GetCrates(R, &List), ZMKSIM_E_BAD_RECORD);
+    EXPECT_EQ(ZMK_GetCrateInfo(R, &Info), ZMKSIM_E_BAD_RECORD);
+    EXPECT_EQ(ZMK_Config(R, &Config), ZMKSIM_E_BAD_RECORD);
+    EXPECT_EQ(ZMK_StartSecondMark(R, MARK_INTERNAL), ZMKSIM_E_BAD_RECORD);
+    EXPECT_EQ(ZMK_StopSecondMark(R), ZMKSIM_E_BAD_RECORD);
+    EXPECT_EQ(ZMK_MakeStartMark(R, MARK_INTERNAL), ZMKSIM_E_BAD_RECORD);
+    EXPECT_EQ(ZMK_Close(R), ZMKSIM_E_BAD_RECORD);
+  }
+  EXPECT_EQ(ZMK_Init(nullptr), ZMKSIM_E_NULL);
+  EXPECT_EQ(ZMK_Open(nullptr), ZMKSIM_E_BAD_RECORD);
+}
+
+TEST_F(ZmkSim, CommandsNeedAnOpenCrateNotAListingConnection) {
+  ASSERT_EQ(ZMK_Init(&Record), 0);
+  const TPinConfig Config{};
+  EXPECT_EQ(ZMK_Config(&Record, &Config), ZMKSIM_E_NOT_OPEN);
+  ASSERT_EQ(ZMK_Open(&Record), 0);  // empty serial: listing
+  EXPECT_EQ(ZMK_Config(&Record, &Config), ZMKSIM_E_NOT_OPEN);
+  EXPECT_EQ(ZMK_StopSecondMark(&Record), ZMKSIM_E_NOT_OPEN);
+  TCrateInfo Info{};
+  EXPECT_EQ(ZMK_GetCrateInfo(&Record, &Info), ZMKSIM_E_NOT_OPEN);
+}
+
+TEST_F(ZmkSim, ConfigChecksEveryCode) {
+  ASSERT_EQ(OpenCrate(Record, "QX-C-000117"), 0);
+  const TPinConfig Good{{3, 2, 1, 0}, {8, 7}, 1};
+  EXPECT_EQ(ZMK_Config(&Record, &Good), 0);
+  TPinConfig Written{};
+  ASSERT_TRUE(ZmkSim_LastConfig("QX-C-000117", &Written));
+  EXPECT_EQ(std::memcmp(&Written, &Good, sizeof Good), 0);
+
+  struct Case {
+    const char* What;
+    TPinConfig Config;
+  };
+  const Case Bad[] = {
+      {"user I/O 4", {{0, 0, 4, 0}, {0, 0}, 0}},
+      {"user I/O 65535", {{0, 0, 0, 65535}, {0, 0}, 0}},
+      {"DIGOUT 9", {{0, 0, 0, 0}, {9, 0}, 0}},
+      {"DIGOUT 12", {{0, 0, 0, 0}, {0, 12}, 0}},
+      {"enable 2", {{0, 0, 0, 0}, {0, 0}, 2}},
+  };
+  for (const auto& C : Bad) EXPECT_EQ(ZMK_Config(&Record, &C.Config), ZMKSIM_E_BAD_CODE) << C.What;
+  EXPECT_EQ(ZMK_Config(&Record, nullptr), ZMKSIM_E_NULL);
+}
+
+TEST_F(ZmkSim, MarkFunctionsCheckSourceAndSeries) {
+  ASSERT_EQ(OpenCrate(Record, "QX-C-000117"), 0);
+  for (int32_t Source : {-1, 6, 10, INT32_MIN, INT32_MAX}) {
+    EXPECT_EQ(ZMK_StartSecondMark(&Record, Source), ZMKSIM_E_BAD_SOURCE) << Source;
+    EXPECT_EQ(ZMK_MakeStartMark(&Record, Source), ZMKSIM_E_BAD_SOURCE) << Source;
+  }
+  TCrateConnection NotQx{};
+  ASSERT_EQ(OpenCrate(NotQx, "B-210-0007"), 0);
+  EXPECT_EQ(ZMK_StartSecondMark(&NotQx, MARK_INTERNAL), ZMKSIM_E_NOT_QX);
+  EXPECT_EQ(ZMK_StopSecondMark(&NotQx), ZMKSIM_E_NOT_QX);
+  EXPECT_EQ(ZMK_MakeStartMark(&NotQx, MARK_INTERNAL), ZMKSIM_E_NOT_QX);
+}
+
+TEST_F(ZmkSim, InternalSecondMarksCountOnceASecondUntilStopped) {
+  ASSERT_EQ(OpenCrate(Record, "QX-C-000117"), 0);
+  ZmkSim_AdvanceClock(300);
+  ASSERT_EQ(ZMK_StartSecondMark(&Record, MARK_INTERNAL), 0);
+  ZmkSim_AdvanceClock(999);
+  EXPECT_EQ(Counters(Record), 0u);
+  ZmkSim_AdvanceClock(1);
+  EXPECT_EQ(Counters(Record), 1u);
+  ZmkSim_AdvanceClock(4000);
+  EXPECT_EQ(Counters(Record), 5u);
+  ASSERT_EQ(ZMK_StopSecondMark(&Record), 0);
+  ZmkSim_AdvanceClock(5000);
+  EXPECT_EQ(Counters(Record), 5u);
+  ASSERT_EQ(ZMK_StartSecondMark(&Record, MARK_INTERNAL), 0);
+  ZmkSim_AdvanceClock(2000);
+  EXPECT_EQ(Counters(Record), 7u);
+  ASSERT_EQ(ZMK_StartSecondMark(&Record, MARK_OFF), 0);
+  ZmkSim_AdvanceClock(2000);
+  EXPECT_EQ(Counters(Record), 7u);
+}
+
+TEST_F(ZmkSim, ExternalSourcesCountTheEdgesOfTheirSquareWave) {
+  // DIGIN1 rises on each second, falls half a second later; DIGIN2 is a quarter behind.
+  struct Case {
+    int32_t Source;
+    int64_t FirstEdgeMs;
+  };
+  for (const Case C : {Case{MARK_EXT_DIGIN1_RISE, 1000}, Case{MARK_EXT_DIGIN1_FALL, 500},
+                       Case{MARK_EXT_DIGIN2_RISE, 250}, Case{MARK_EXT_DIGIN2_FALL, 750}}) {
+    ZmkSim_Reset();
+    TCrateConnection R{};
+    ASSERT_EQ(OpenCrate(R, "QX-D-000342"), 0);
+    ASSERT_EQ(ZMK_StartSecondMark(&R, C.Source), 0);
+    ZmkSim_AdvanceClock(C.FirstEdgeMs - 1);
+    EXPECT_EQ(Counters(R), 0u) << C.Source;
+    ZmkSim_AdvanceClock(1);
+    EXPECT_EQ(Counters(R), 1u) << C.Source;
+    ZmkSim_AdvanceClock(10000);
+    EXPECT_EQ(Counters(R), 11u) << C.Source;
+  }
+}
+
+TEST_F(ZmkSim, StartMarksCountInTheHighHalf) {
+  ASSERT_EQ(OpenCrate(Record, "QX-C-000117"), 0);
+  ASSERT_EQ(ZMK_MakeStartMark(&Record, MARK_INTERNAL), 0);
+  EXPECT_EQ(Counters(Record), 0x10000u);  // at once
+  ASSERT_EQ(ZMK_MakeStartMark(&Record, MARK_EXT_DIGIN2_RISE), 0);
+  ZmkSim_AdvanceClock(249);
+  EXPECT_EQ(Counters(Record), 0x10000u);  // waits for its edge
+  ZmkSim_AdvanceClock(1);
+  EXPECT_EQ(Counters(Record), 0x20000u);
+  ZmkSim_AdvanceClock(5000);
+  EXPECT_EQ(Counters(Record), 0x20000u);  // one mark, not one an edge
+  ASSERT_EQ(ZMK_MakeStartMark(&Record, MARK_EXT_DIGIN1_RISE), 0);
+  ASSERT_EQ(ZMK_MakeStartMark(&Record, MARK_OFF), 0);  // withdrawn
+  ZmkSim_AdvanceClock(5000);
+  EXPECT_EQ(Counters(Record), 0x20000u);
+}
+
+TEST_F(ZmkSim, SecondMarksWrapAt65536WithoutTouchingStartMarks) {
+  ASSERT_EQ(OpenCrate(Record, "QX-C-000117"), 0);
+  ASSERT_EQ(ZMK_MakeStartMark(&Record, MARK_INTERNAL), 0);
+  ASSERT_EQ(ZMK_StartSecondMark(&Record, MARK_INTERNAL), 0);
+  ZmkSim_AdvanceClock(65535 * 1000);
+  EXPECT_EQ(Counters(Record), 0x1FFFFu);
+  ZmkSim_AdvanceClock(1000);
+  EXPECT_EQ(Counters(Record), 0x10000u);
+  ZmkSim_AdvanceClock(3000);
+  EXPECT_EQ(Counters(Record), 0x10003u);
+}
+
+TEST_F(ZmkSim, CloseStopsTheCountersAndTheRecordIsNeverWrittenAgain) {
+  ASSERT_EQ(OpenCrate(Record, "QX-C-000117"), 0);
+  ASSERT_EQ(ZMK_StartSecondMark(&Record, MARK_INTERNAL), 0);
+  ZmkSim_AdvanceClock(2000);
+  ASSERT_EQ(ZMK_Close(&Record), 0);
+  const TCrateConnection After = Record;
+  ZmkSim_AdvanceClock(5000);
+  EXPECT_EQ(std::memcmp(&After, &Record, sizeof Record), 0);
+  EXPECT_EQ(Counters(Record), 2u);
+}
+
+TEST_F(ZmkSim, InitAgainReleasesTheCrateTheRecordHeld) {
+  ASSERT_EQ(OpenCrate(Record, "QX-C-000117"), 0);
+  ASSERT_EQ(ZMK_StartSecondMark(&Record, MARK_INTERNAL), 0);
+  ZmkSim_AdvanceClock(3000);
+  ASSERT_EQ(OpenCrate(Record, "QX-C-000117"), 0);  // not busy: the old connection is gone
+  EXPECT_EQ(Counters(Record), 0u);
+  ZmkSim_AdvanceClock(3000);
+  EXPECT_EQ(Counters(Record), 0u);  // marks ended with the old connection
+}
+
+TEST_F(ZmkSim, InjectedFailureHitsOnlyTheNextCall) {
+  ZmkSim_FailNext(ZMKSIM_OPEN, -42);
+  EXPECT_EQ(OpenCrate(Record, "A-100-0051"), -42);
+  EXPECT_EQ(ZMK_Open(&Record), 0);
+}
+
+TEST_F(ZmkSim, SetCratesReplacesTheSetAndSkipsMalformedEntries) {
+  EXPECT_EQ(ZmkSim_SetCrates("ONE:30:1,bad,ПУЛЬТ-1:10:2:-77"), 2);
+  TCrateList List{};
+  ASSERT_EQ(ZMK_Init(&Record), 0);
+  ASSERT_EQ(ZMK_Open(&Record), 0);
+  ASSERT_EQ(ZMK_GetCrates(&Record, &List), 0);
+  EXPECT_STREQ(List.Slot[0], "ONE");
+  EXPECT_EQ(std::string(List.Slot[1]), *zmksim::Utf8ToCp1251("ПУЛЬТ-1"));
+  EXPECT_EQ(List.Slot[2][0], 0);
+  EXPECT_EQ(OpenCrate(Record, List.Slot[1]), -77);
+}
+
+TEST(ZmkSimCrates, ParserReportsEachMalformedEntryOnceByName) {
+  const char* Malformed[] = {
+      "",                       // empty entry
+      "ONLYSERIAL",             // too few fields
+      "S:30",                   // too few fields
+      "S:30:1:-1:9",            // too many fields
+      ":30:1",                  // empty serial
+      "SEVENTEEN-CHARS-X:30:1", // too long
+      "S:300:1",                // type out of range
+      "S:x:1",                  // not a number
+      "S:30:-1",                // interface out of range
+      "S:30:1:abc",             // open error not a number
+      "S:30:1:99999999999",     // open error out of range
+      "日本:30:1",              // not Windows-1251
+  };
+  for (const char* Entry : Malformed) {
+    std::ostringstream Errors;
+    const auto Crates = zmksim::ParseCrates(std::string("GOOD:30:1,") + Entry, Errors);
+    EXPECT_EQ(Crates.size(), 1u) << Entry;
+    const std::string Report = Errors.str();
+    EXPECT_NE(Report.find(std::string("\"") + Entry + "\""), std::string::npos) << Entry;
+    EXPECT_EQ(std::count(Report.begin(), Report.end(), '\n'), 1) << Entry;
+  }
+}
+
+TEST(ZmkSimCrates, ParserTakesSixteenCyrillicLettersAndRejectsDuplicates) {
+  std::ostringstream Errors;
+  const auto Crates =
+      zmksim::ParseCrates("АБВГДЕЁЖЗИЙКЛМНО:31:2:0,qx1:30:1,QX1:31:2", Errors);
+  ASSERT_EQ(Crates.size(), 2u);
+  EXPECT_EQ(Crates[0].Serial.size(), 16u);
+  EXPECT_EQ(static_cast<unsigned char>(Crates[0].Serial[6]), 0xA8);  // Ё
+  EXPECT_NE(Errors.str().find("QX1:31:2"), std::string::npos);
+  EXPECT_TRUE(zmksim::ParseCrates("", Errors).empty());
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+#include "crateset.h"
+
+#include <charconv>
+#include <limits>
+
+#include "zmkapi/cp1251.h"
+#include "zmkapi/zmkapidefine.h"
+#include "zmksim.h"
+
+namespace zmksim {
+
+namespace {
+
+// Decodes one UTF-8 sequence at Text[Pos]; advances Pos. Rejects overlongs,
+// surrogates and truncated sequences.
+std::optional<char32_t> NextCodePoint(std::string_view Text, size_t& Pos) {
+  const auto Byte = [&](size_t I) { return static_cast<unsigned char>(Text[I]); };
+  const unsigned char Lead = Byte(Pos);
+  int Length = 0;
+  char32_t Code = 0;
+  if (Lead < 0x80) {
+    ++Pos;
+    return Lead;
+  } else if ((Lead & 0xE0) == 0xC0) {
+    Length = 2;
+    Code = Lead & 0x1F;
+  } else if ((Lead & 0xF0) == 0xE0) {
+    Length = 3;
+    Code = Lead & 0x0F;
+  } else if ((Lead & 0xF8) == 0xF0) {
+    Length = 4;
+    Code = Lead & 0x07;
+  } else {
+    return std::nullopt;
+  }
+  if (Pos + Length > Text.size()) return std::nullopt;
+  for (int I = 1; I < Length; ++I) {
+    const unsigned char Next = Byte(Pos + I);
+    if ((Next & 0xC0) != 0x80) return std::nullopt;
+    Code = (Code << 6) | (Next & 0x3F);
+  }
+  static constexpr char32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (Code < Smallest[Length] || Code > 0x10FFFF || (Code >= 0xD800 && Code <= 0xDFFF))
+    return std::nullopt;
+  Pos += Length;
+  return Code;
+}
+
+template <typename T>
+std::optional<T> ParseNumber(std::string_view Text) {
+  T Value{};
+  const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
+  if (Error != std::errc() || End != Text.data() + Text.size() || Text.empty())
+    return std::nullopt;
+  return Value;
+}
+
+std::vector<std::string_view> Split(std::string_view Text, char Separator) {
+  std::vector<std::string_view> Parts;
+  size_t Start = 0;
+  while (true) {
+    const size_t End = Text.find(Separator, Start);
+    Parts.push_back(Text.substr(Start, End - Start));
+    if (End == std::string_view::npos) break;
+    Start = End + 1;
+  }
+  return Parts;
+}
+
+// The reason an entry is rejected, or nothing when it parsed into Crate.
+std::optional<std::string> ParseEntry(std::string_view Entry, TSimCrate& Crate) {
+  const auto Fields = Split(Entry, ':');
+  if (Fields.size() < 3 || Fields.size() > 4)
+    return "expected SERIAL:TYPE:IFACE[:OPENERROR]";
+  const auto Serial = Utf8ToCp1251(Fields[0]);
+  if (!Serial) return "serial is not Windows-1251 text";
+  if (Serial->empty() || Serial->size() > 16) return "serial must be 1 to 16 characters";
+  for (const char C : *Serial)
+    if (static_cast<unsigned char>(C) < 0x20) return "serial holds a control character";
+  const auto Type = ParseNumber<uint8_t>(Fields[1]);
+  if (!Type) return "type must be a number 0 to 255";
+  const auto Iface = ParseNumber<uint8_t>(Fields[2]);
+  if (!Iface) return "interface must be a number 0 to 255";
+  std::optional<int32_t> OpenError = 0;
+  if (Fields.size() == 4) {
+    OpenError = ParseNumber<int32_t>(Fields[3]);
+    if (!OpenError) return "open error must be a 32-bit signed number";
+  }
+  Crate = {*Serial, *Type, *Iface, *OpenError};
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> Utf8ToCp1251(std::string_view Text) {
+  std::string Out;
+  size_t Pos = 0;
+  while (Pos < Text.size()) {
+    const auto Code = NextCodePoint(Text, Pos);
+    if (!Code) return std::nullopt;
+    if (*Code < 0x80) {
+      Out.push_back(static_cast<char>(*Code));
+      continue;
+    }
+    bool Found = false;
+    for (size_t I = 0; I < Cp1251Upper.size() && !Found; ++I) {
+      if (Cp1251Upper[I] == *Code && *Code != 0xFFFD) {
+        Out.push_back(static_cast<char>(0x80 + I));
+        Found = true;
+      }
+    }
+    if (!Found) return std::nullopt;
+  }
+  return Out;
+}
+
+bool SameSerial(std::string_view A, std::string_view B) {
+  if (A.size() != B.size()) return false;
+  const auto Lower = [](char C) { return (C >= 'A' && C <= 'Z') ? char(C - 'A' + 'a') : C; };
+  for (size_t I = 0; I < A.size(); ++I)
+    if (Lower(A[I]) != Lower(B[I])) return false;
+  return true;
+}
+
+std::vector<TSimCrate> DefaultCrates() {
+  return {
+      {"QX-C-000117", ZMK_TYPE_C, ZMK_IFACE_USB, 0},
+      {"QX-D-000342", ZMK_TYPE_D, ZMK_IFACE_TCPIP, 0},
+      {"A-100-0051", ZMK_TYPE_A, ZMK_IFACE_USB, 0},
+      {"B-210-0007", ZMK_TYPE_B, ZMK_IFACE_TCPIP, 0},
+      {"QXD-TCP-00000042", ZMK_TYPE_D, ZMK_IFACE_TCPIP, 0},
+      {*Utf8ToCp1251("ЦЕХ2-QX-0009"), ZMK_TYPE_C, ZMK_IFACE_USB, 0},
+      {"QX-C-OFFLINE", ZMK_TYPE_C, ZMK_IFACE_TCPIP, ZMKSIM_E_UNREACHABLE},
+  };
+}
+
+std::vector<TSimCrate> ParseCrates(std::string_view Spec, std::ostream& Errors) {
+  std::vector<TSimCrate> Crates;
+  if (Spec.empty()) return Crates;
+  for (const auto Entry : Split(Spec, ',')) {
+    TSimCrate Crate;
+    auto Reason = ParseEntry(Entry, Crate);
+    if (!Reason) {
+      for (const auto& Known : Crates)
+        if (SameSerial(Known.Serial, Crate.Serial)) Reason = "serial listed twice";
+    }
+    if (Reason) {
+      Errors << "zmksim: ZMKSIM_CRATES: skipped entry \"" << Entry << "\": " << *Reason << '\n';
+      continue;
+    }
+    Crates.push_back(std::move(Crate));
+  }
+  return Crates;
+}
+
+}  // namespace zmksim

@@ -1,0 +1,32 @@
+// The simulated crates: the default set and the parser of ZMKSIM_CRATES.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zmksim {
+
+struct TSimCrate {
+  std::string Serial;  // Windows-1251 bytes, 1 to 16 of them
+  uint8_t TypeCode = 0;
+  uint8_t InterfaceCode = 0;
+  int32_t OpenError = 0;  // what ZMK_Open returns; 0 = reachable
+};
+
+std::vector<TSimCrate> DefaultCrates();
+
+// "SERIAL:TYPE:IFACE[:OPENERROR],..." with serials in UTF-8. Each malformed
+// entry gets one line on Errors, naming it, and is skipped.
+std::vector<TSimCrate> ParseCrates(std::string_view Spec, std::ostream& Errors);
+
+// Nothing when Text is not UTF-8 or has a character outside Windows-1251.
+std::optional<std::string> Utf8ToCp1251(std::string_view Text);
+
+// Serial numbers compare without regard to ASCII letter case.
+bool SameSerial(std::string_view A, std::string_view B);
+
+}  // namespace zmksim

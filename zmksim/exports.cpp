@@ -1,0 +1,36 @@
+// The nine library functions, the only symbols that libzmkapi.so exports.
+#define ZMKAPI_EXPORT __attribute__((visibility("default")))
+#include "simulator.h"
+#include "zmkapi/zmkapi.h"
+
+using zmksim::TSimulator;
+
+int32_t ZMK_Init(TCrateConnection* Connection) { return TSimulator::Instance().Init(Connection); }
+
+int32_t ZMK_Open(TCrateConnection* Connection) { return TSimulator::Instance().Open(Connection); }
+
+int32_t ZMK_Close(TCrateConnection* Connection) { return TSimulator::Instance().Close(Connection); }
+
+int32_t ZMK_GetCrates(TCrateConnection* Connection, TCrateList* List) {
+  return TSimulator::Instance().GetCrates(Connection, List);
+}
+
+int32_t ZMK_GetCrateInfo(TCrateConnection* Connection, TCrateInfo* Info) {
+  return TSimulator::Instance().GetCrateInfo(Connection, Info);
+}
+
+int32_t ZMK_Config(TCrateConnection* Connection, const TPinConfig* Config) {
+  return TSimulator::Instance().Config(Connection, Config);
+}
+
+int32_t ZMK_StartSecondMark(TCrateConnection* Connection, int32_t Source) {
+  return TSimulator::Instance().StartSecondMark(Connection, Source);
+}
+
+int32_t ZMK_StopSecondMark(TCrateConnection* Connection) {
+  return TSimulator::Instance().StopSecondMark(Connection);
+}
+
+int32_t ZMK_MakeStartMark(TCrateConnection* Connection, int32_t Source) {
+  return TSimulator::Instance().MakeStartMark(Connection, Source);
+}
