@@ -1,0 +1,54 @@
+// The logic behind every operator command: finds and opens crates, sends pin
+// configurations and mark commands, and reads the mark counters.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "logsink.h"
+#include "zmkapi/zmkapitypes.h"
+
+struct TMarkCounts {
+  uint16_t Seconds;
+  uint16_t Starts;
+};
+
+class TCrateController {
+ public:
+  explicit TCrateController(ILogSink& Log);
+  // The library keeps the address of Connection: the controller stays put.
+  TCrateController(const TCrateController&) = delete;
+  TCrateController& operator=(const TCrateController&) = delete;
+
+  std::vector<std::string> ScanCrates();
+  bool SelectCrate(int32_t Index);
+  bool IsOpen() const;
+  bool IsQxSeries() const;
+
+  void WritePinConfig(const TPinConfig& Config);
+  void StartSecondMarks(int32_t Source);
+  void StopSecondMarks();
+  void MakeStartMark(int32_t Source);
+
+  // Nothing while no crate is open. No library call, no log line.
+  std::optional<TMarkCounts> ReadMarkCounters() const;
+
+ private:
+  void LogResult(int32_t Code, const char* Success, const char* FailurePrefix);
+
+  ILogSink& Log;
+  TCrateConnection Connection{};
+  // A scan lists through a record of its own, so a held crate stays open.
+  TCrateConnection ScanConnection{};
+  TCrateList CrateList{};
+  int32_t CrateCount = 0;
+  // The slot each listed serial came from, in the order listed.
+  std::array<uint8_t, CrateSlotsRead> ListedSlot{};
+  uint8_t Opened = 0;
+  int32_t SelectedIndex = 0;
+  TCrateInfo CrateInfo{};
+  uint8_t QxSeries = 0;
+};

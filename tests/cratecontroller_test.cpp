@@ -1,0 +1,357 @@
+// TCrateController against the scripted fake library.
+#include "control/cratecontroller.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <climits>
+#include <cstring>
+
+#include "control/cp1251.h"
+#include "fakezmk.h"
+#include "testlog.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class Controller : public ::testing::Test {
+ protected:
+  void SetUp() override { Fake.Reset(); }
+
+  // Scans the given crates and forgets the calls and lines of the scan.
+  void ScanOf(const std::vector<TFakeCrate>& Crates) {
+    Fake.SetCrates(Crates);
+    Ctl.ScanCrates();
+    Fake.Calls.clear();
+    Log.Lines.clear();
+  }
+
+  TFakeZmk& Fake = TFakeZmk::Get();
+  TTestLog Log;
+  TCrateController Ctl{Log};
+};
+
+const std::vector<TFakeCrate> ThreeCrates = {
+    {"QX-1", 30, 1}, {"A-2", 10, 2}, {"QX-3", 31, 2}};
+
+TEST_F(Controller, ScanListsSlotsInOrderThroughItsOwnRecordAndOpensNothing) {
+  Fake.SetCrates(ThreeCrates);
+  EXPECT_EQ(Ctl.ScanCrates(), (Lines{"QX-1", "A-2", "QX-3"}));
+  EXPECT_EQ(Log.Lines, (Lines{"Нашёлся крейт: QX-1", "Нашёлся крейт: A-2",
+                              "Нашёлся крейт: QX-3", "Всего крейтов: 3"}));
+  EXPECT_EQ(Fake.CallNames(), (Lines{"Init", "Open", "GetCrates", "Close"}));
+  for (const auto& Call : Fake.Calls) EXPECT_EQ(Call.Record, Fake.Calls[0].Record);
+  EXPECT_EQ(Fake.Calls[1].Serial, std::string(16, '\0'));  // opened as Init left it
+  EXPECT_FALSE(Ctl.IsOpen());
+
+  // The scan's record is not the one that opens crates.
+  const TCrateConnection* ScanRecord = Fake.Calls[0].Record;
+  Fake.Calls.clear();
+  ASSERT_TRUE(Ctl.SelectCrate(0));
+  EXPECT_NE(Fake.Calls[0].Record, ScanRecord);
+}
+
+TEST_F(Controller, ScanThatFindsNothingLogsOnlyTheTotal) {
+  Fake.SetCrates({});
+  EXPECT_TRUE(Ctl.ScanCrates().empty());
+  EXPECT_EQ(Log.Lines, (Lines{"Всего крейтов: 0"}));
+  EXPECT_FALSE(Ctl.SelectCrate(0));
+}
+
+TEST_F(Controller, ScanReadsSerialsAsTheirFirstSixteenBytesUpToNul) {
+  const std::string Sixteen = "QXD-TCP-00000042";
+  struct Case {
+    const char* What;
+    std::string Slot;
+    std::vector<std::string> Listed;
+  };
+  const Case Cases[] = {
+      {"16 bytes, no NUL, 17th byte set", Sixteen + "Z", {Sixteen}},
+      {"NUL first, text behind", std::string("\0HIDDEN", 7), {}},
+      {"NUL inside", std::string("AB\0CD", 5), {"AB"}},
+      {"Cyrillic", "\xD6\xC5\xD5-1", {"ЦЕХ-1"}},
+      {"byte 0x98 unassigned", "X\x98Y", {"X\xEF\xBF\xBDY"}},
+      {"Ё and №", "\xA8\xB9", {"Ё№"}},
+  };
+  for (const auto& C : Cases) {
+    Log.Lines.clear();
+    Fake.SetSlots({C.Slot});
+    EXPECT_EQ(Ctl.ScanCrates(), C.Listed) << C.What;
+    EXPECT_EQ(Log.Lines.size(), C.Listed.size() + 1) << C.What;
+    if (!C.Listed.empty()) {
+      EXPECT_EQ(Log.Lines[0], "Нашёлся крейт: " + C.Listed[0]) << C.What;
+    }
+  }
+}
+
+TEST_F(Controller, ScanNeverReadsTheSeventeenthSlot) {
+  std::vector<std::string> Slots(17, "");
+  Slots[16] = "SLOT16";
+  Fake.SetSlots(Slots);
+  EXPECT_TRUE(Ctl.ScanCrates().empty());
+}
+
+TEST_F(Controller, ScanThatGetsNoListReportsNoStaleCrates) {
+  Fake.SetCrates(ThreeCrates);
+  Ctl.ScanCrates();
+  Log.Lines.clear();
+  Fake.ListBytes.reset();  // the library writes nothing this time
+  Fake.Script(EZmk::GetCrates, -1);
+  EXPECT_TRUE(Ctl.ScanCrates().empty());
+  EXPECT_EQ(Log.Lines, (Lines{"Всего крейтов: 0"}));
+  EXPECT_FALSE(Ctl.SelectCrate(0));
+}
+
+TEST_F(Controller, SelectBeforeAnyScanDoesNothing) {
+  EXPECT_FALSE(Ctl.SelectCrate(0));
+  EXPECT_TRUE(Fake.Calls.empty());
+  EXPECT_TRUE(Log.Lines.empty());
+}
+
+TEST_F(Controller, SelectOutsideTheListDoesNothingAndKeepsTheHeldCrate) {
+  ScanOf(ThreeCrates);
+  ASSERT_TRUE(Ctl.SelectCrate(0));
+  Fake.Calls.clear();
+  Log.Lines.clear();
+  for (int32_t Index : {-1, 3, 16, INT32_MIN, INT32_MAX}) {
+    EXPECT_FALSE(Ctl.SelectCrate(Index)) << Index;
+    EXPECT_TRUE(Fake.Calls.empty()) << Index;
+    EXPECT_TRUE(Log.Lines.empty()) << Index;
+    EXPECT_TRUE(Ctl.IsOpen()) << Index;
+  }
+}
+
+TEST_F(Controller, SelectOpensTheChosenSlotAndIdentifiesIt) {
+  ScanOf(ThreeCrates);
+  ASSERT_TRUE(Ctl.SelectCrate(2));
+  EXPECT_EQ(Fake.CallNames(), (Lines{"Init", "Open", "GetCrateInfo"}));
+  EXPECT_EQ(Fake.Calls[0].Serial, std::string(16, '\0'));
+  EXPECT_EQ(Fake.Calls[1].Serial, std::string("QX-3") + std::string(12, '\0'));
+  EXPECT_EQ(Log.Lines, (Lines{"Крейт QX-3 открылся", "Информация о крейте:",
+                              "Тип Крейта: ZMK-D", "Интерфейс :TCP/IP"}));
+  EXPECT_TRUE(Ctl.IsOpen());
+  EXPECT_TRUE(Ctl.IsQxSeries());
+}
+
+TEST_F(Controller, SelectCopiesSixteenBytesOfTheSlotAndNeverTheSeventeenth) {
+  Fake.SetSlots({"QXD-TCP-00000042Z"});
+  Ctl.ScanCrates();
+  Fake.Calls.clear();
+  Log.Lines.clear();
+  ASSERT_TRUE(Ctl.SelectCrate(0));
+  EXPECT_EQ(Fake.Calls[1].Serial, "QXD-TCP-00000042");
+  EXPECT_EQ(Log.Lines[0], "Крейт QXD-TCP-00000042 открылся");
+}
+
+TEST_F(Controller, SelectWhileHoldingClosesFirstAlsoForTheSameCrate) {
+  ScanOf(ThreeCrates);
+  ASSERT_TRUE(Ctl.SelectCrate(0));
+  const TCrateConnection* Record = Fake.OpenedRecord;
+  for (int32_t Index : {0, 1}) {
+    Fake.Calls.clear();
+    Log.Lines.clear();
+    ASSERT_TRUE(Ctl.SelectCrate(Index));
+    EXPECT_EQ(Fake.CallNames(), (Lines{"Close", "Init", "Open", "GetCrateInfo"})) << Index;
+    EXPECT_EQ(Fake.Calls[0].Record, Record);
+    EXPECT_EQ(Log.Lines.size(), 5u);
+    EXPECT_EQ(Log.Lines[0], "Закрыт ранее открытый крейт QX-1");
+    if (Index == 1) {
+      EXPECT_EQ(Log.Lines[1], "Крейт A-2 открылся");
+    }
+  }
+  EXPECT_FALSE(Ctl.IsQxSeries());
+}
+
+TEST_F(Controller, FailedOpenLogsTheSignedCodeAndLeavesNothingOpen) {
+  for (int32_t Code : {-3, 12, INT32_MIN, INT32_MAX}) {
+    Fake.Reset();
+    TTestLog CaseLog;
+    TCrateController Fresh(CaseLog);
+    Fake.SetCrates({{"QX-1", 30, 1}, {"BAD", 10, 1, Code}});
+    Fresh.ScanCrates();
+    ASSERT_TRUE(Fresh.SelectCrate(0));
+    CaseLog.Lines.clear();
+    Fake.Calls.clear();
+    EXPECT_FALSE(Fresh.SelectCrate(1)) << Code;
+    EXPECT_EQ(CaseLog.Lines, (Lines{"Закрыт ранее открытый крейт QX-1",
+                                    "Крейт неоткрылся, ошибка " + std::to_string(Code)}));
+    EXPECT_EQ(Fake.CallNames(), (Lines{"Close", "Init", "Open"}));
+    EXPECT_FALSE(Fresh.IsOpen());
+    EXPECT_TRUE(Fresh.IsQxSeries()) << "series changes only on an open";
+    EXPECT_FALSE(Fresh.ReadMarkCounters());
+  }
+}
+
+TEST_F(Controller, TypeAndInterfaceLinesFollowTheirTables) {
+  struct Case {
+    uint8_t Type, Iface;
+    const char* TypeLine;
+    const char* IfaceLine;
+    bool Qx;
+  };
+  const Case Cases[] = {
+      {10, 1, "Тип Крейта: ZMK-A", "Интерфейс :USB", false},
+      {21, 2, "Тип Крейта: ZMK-B", "Интерфейс :TCP/IP", false},
+      {30, 1, "Тип Крейта: ZMK-C", "Интерфейс :USB", true},
+      {31, 2, "Тип Крейта: ZMK-D", "Интерфейс :TCP/IP", true},
+      {0, 0, "Тип Крейта: неизвестный (код 0)", "Интерфейс :неизвестный (код 0)", false},
+      {255, 3, "Тип Крейта: неизвестный (код 255)", "Интерфейс :неизвестный (код 3)", false},
+  };
+  ScanOf({{"X", 30, 1}});
+  for (const auto& C : Cases) {
+    ASSERT_TRUE(Ctl.SelectCrate(0));  // first a QX crate, so every case must set the series
+    Fake.Info = TCrateInfo{C.Type, C.Iface};
+    Log.Lines.clear();
+    ASSERT_TRUE(Ctl.SelectCrate(0));
+    ASSERT_EQ(Log.Lines.size(), 5u);
+    EXPECT_EQ(Log.Lines[3], C.TypeLine);
+    EXPECT_EQ(Log.Lines[4], C.IfaceLine);
+    EXPECT_EQ(Ctl.IsQxSeries(), C.Qx) << int(C.Type);
+    Fake.Info.reset();
+  }
+}
+
+TEST_F(Controller, OpenLineNamesTheSerialAsTheLibraryLeftIt) {
+  ScanOf({{"qx-1", 30, 1}});
+  Fake.SerialAfterOpen = "QX-1";
+  ASSERT_TRUE(Ctl.SelectCrate(0));
+  EXPECT_EQ(Log.Lines[0], "Крейт QX-1 открылся");
+}
+
+TEST_F(Controller, FailedIdentificationShowsUnknownCodesNotThePreviousCrate) {
+  ScanOf({{"QX-1", 31, 2}, {"MUTE", 0, 0}});
+  ASSERT_TRUE(Ctl.SelectCrate(0));
+  ASSERT_TRUE(Ctl.IsQxSeries());
+  Fake.CrateBySerial.erase("MUTE");  // the info call writes nothing
+  Fake.Script(EZmk::GetCrateInfo, -4);
+  Log.Lines.clear();
+  ASSERT_TRUE(Ctl.SelectCrate(1));
+  EXPECT_EQ(Log.Lines[3], "Тип Крейта: неизвестный (код 0)");
+  EXPECT_EQ(Log.Lines[4], "Интерфейс :неизвестный (код 0)");
+  EXPECT_FALSE(Ctl.IsQxSeries());
+}
+
+TEST_F(Controller, ListWithAGapOpensTheCratePickedNotTheEmptySlot) {
+  Fake.SetSlots({"A", "", "C"});
+  Fake.CrateBySerial["C"] = {"C", 30, 1};
+  EXPECT_EQ(Ctl.ScanCrates(), (Lines{"A", "C"}));
+  Fake.Calls.clear();
+  Log.Lines.clear();
+  ASSERT_TRUE(Ctl.SelectCrate(1));
+  EXPECT_EQ(Fake.Calls[1].Serial.substr(0, 2), std::string("C\0", 2));
+  EXPECT_EQ(Log.Lines[0], "Крейт C открылся");
+  EXPECT_FALSE(Ctl.SelectCrate(2));
+}
+
+TEST_F(Controller, ScanWhileHoldingKeepsTheCrateOpenAndCounting) {
+  ScanOf(ThreeCrates);
+  ASSERT_TRUE(Ctl.SelectCrate(0));
+  TCrateConnection* Held = Fake.OpenedRecord;
+  Fake.Calls.clear();
+  Ctl.ScanCrates();
+  for (const auto& Call : Fake.Calls) EXPECT_NE(Call.Record, Held);
+  EXPECT_TRUE(Ctl.IsOpen());
+  Fake.OpenedRecord = Held;
+  Fake.SetMarkCounters(7);
+  ASSERT_TRUE(Ctl.ReadMarkCounters());
+  EXPECT_EQ(Ctl.ReadMarkCounters()->Seconds, 7);
+}
+
+struct CommandCase {
+  const char* Name;
+  EZmk Function;
+  void (*Run)(TCrateController&);
+  const char* Success;
+  const char* FailurePrefix;
+};
+
+const CommandCase Commands[] = {
+    {"WritePinConfig", EZmk::Config, [](TCrateController& C) { C.WritePinConfig({}); },
+     "Параметры установлены!!", "Параметры не установились, ошибка: "},
+    {"StartSecondMarks", EZmk::StartSecondMark, [](TCrateController& C) { C.StartSecondMarks(5); },
+     "ЗАПУСК СЕКУНД!!!!", "Незапустились метки СЕКУНД!, ошибка: "},
+    {"StopSecondMarks", EZmk::StopSecondMark, [](TCrateController& C) { C.StopSecondMarks(); },
+     "СТОП СЕКУНД!!!!", "Неостановились метки секунд СТАРТ!, ошибка: "},
+    {"MakeStartMark", EZmk::MakeStartMark, [](TCrateController& C) { C.MakeStartMark(5); },
+     "СТАРТ!!!", "Незапустилась метка СТАРТ!, ошибка: "},
+};
+
+TEST_F(Controller, EachCommandIsOneCallAndOneLineOfItsResult) {
+  for (const auto& Cmd : Commands) {
+    for (int32_t Code : {0, -5, 12, INT32_MIN}) {
+      Fake.Calls.clear();
+      Log.Lines.clear();
+      Fake.Script(Cmd.Function, Code);
+      Cmd.Run(Ctl);  // no crate open: the library is called all the same
+      ASSERT_EQ(Fake.Calls.size(), 1u) << Cmd.Name;
+      EXPECT_EQ(Fake.Calls[0].Function, Cmd.Function) << Cmd.Name;
+      const std::string Expected =
+          Code == 0 ? Cmd.Success : Cmd.FailurePrefix + std::to_string(Code);
+      EXPECT_EQ(Log.Lines, (Lines{Expected})) << Cmd.Name << " " << Code;
+    }
+  }
+  EXPECT_FALSE(Ctl.IsOpen());
+}
+
+TEST_F(Controller, CommandsGoToTheCrateRecordWithTheirArgumentsUnchanged) {
+  ScanOf(ThreeCrates);
+  ASSERT_TRUE(Ctl.SelectCrate(0));
+  const TCrateConnection* Record = Fake.OpenedRecord;
+  const TPinConfig Config{{0, 0, 3, 65535}, {12, 7}, 1};
+  Ctl.WritePinConfig(Config);
+  Ctl.StartSecondMarks(-1);
+  Ctl.MakeStartMark(10);
+  Ctl.StopSecondMarks();
+  Ctl.StopSecondMarks();
+  const auto& Calls = Fake.Calls;
+  ASSERT_EQ(Calls.size(), 8u);
+  EXPECT_EQ(std::memcmp(&Calls[3].Config, &Config, sizeof Config), 0);
+  EXPECT_EQ(Calls[4].Source, -1);
+  EXPECT_EQ(Calls[5].Source, 10);
+  EXPECT_EQ(Fake.Count(EZmk::StopSecondMark), 2);
+  for (size_t I = 3; I < Calls.size(); ++I) EXPECT_EQ(Calls[I].Record, Record);
+  EXPECT_EQ(Log.Lines.size(), 4u + 5u);
+  EXPECT_TRUE(Ctl.IsOpen());
+}
+
+TEST_F(Controller, MarkCountersAreTheTwoHalvesOfOneValueWhileOpen) {
+  EXPECT_FALSE(Ctl.ReadMarkCounters());
+  ScanOf(ThreeCrates);
+  ASSERT_TRUE(Ctl.SelectCrate(1));  // series does not matter
+  Fake.Calls.clear();
+  Log.Lines.clear();
+  struct Case {
+    uint32_t Value;
+    uint16_t Seconds, Starts;
+  };
+  for (const Case C : {Case{0, 0, 0}, Case{(3u << 16) | 5u, 5, 3}, Case{0x10000u, 0, 1},
+                       Case{0xFFFFFFFFu, 65535, 65535}, Case{0x0000FFFFu, 65535, 0}}) {
+    Fake.SetMarkCounters(C.Value);
+    const auto Counts = Ctl.ReadMarkCounters();
+    ASSERT_TRUE(Counts);
+    EXPECT_EQ(Counts->Seconds, C.Seconds) << C.Value;
+    EXPECT_EQ(Counts->Starts, C.Starts) << C.Value;
+  }
+  EXPECT_TRUE(Fake.Calls.empty());
+  EXPECT_TRUE(Log.Lines.empty());
+}
+
+TEST(Cp1251, EveryByteConvertsAsTheSystemCodecDoes) {
+  iconv_t Codec = iconv_open("UTF-8", "CP1251");
+  ASSERT_NE(Codec, reinterpret_cast<iconv_t>(-1));
+  for (int Byte = 1; Byte < 256; ++Byte) {
+    char In = static_cast<char>(Byte);
+    char Out[8] = {};
+    char* InPtr = &In;
+    char* OutPtr = Out;
+    size_t InLeft = 1, OutLeft = sizeof Out;
+    const bool Known = iconv(Codec, &InPtr, &InLeft, &OutPtr, &OutLeft) != size_t(-1);
+    const std::string Expected = Known ? std::string(Out, OutPtr) : "\xEF\xBF\xBD";
+    EXPECT_EQ(Cp1251ToUtf8(std::string(1, In)), Expected) << Byte;
+    EXPECT_EQ(Known, Byte != 0x98) << Byte;
+  }
+  iconv_close(Codec);
+}
+
+}  // namespace
