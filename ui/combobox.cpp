@@ -1,0 +1,76 @@
+#include "combobox.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+TComboBox::TComboBox(QWidget* Parent) : QComboBox(Parent) {
+  setEditable(true);
+  setCompleter(nullptr);  // completion is ours: inline, no popup
+  setInsertPolicy(QComboBox::NoInsert);
+  setMaxVisibleItems(8);
+  // Qt re-selects an exact match on Enter and on focus-out; here neither
+  // Enter nor leaving the field may change the operator's selection.
+  disconnect(lineEdit(), &QLineEdit::returnPressed, this, nullptr);
+  disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
+  connect(lineEdit(), &QLineEdit::textEdited, this, &TComboBox::TextEdited);
+  connect(this, &QComboBox::activated, this, &TComboBox::Picked);
+}
+
+int TComboBox::FirstStartingWith(const QString& Text) const {
+  if (Text.isEmpty()) return -1;
+  for (int I = 0; I < count(); ++I)
+    if (itemText(I).startsWith(Text, Qt::CaseInsensitive)) return I;
+  return -1;
+}
+
+void TComboBox::Show(int Index, const QString& Text) {
+  const QSignalBlocker BlockCombo(this);
+  const QSignalBlocker BlockEdit(lineEdit());
+  setCurrentIndex(Index);
+  if (lineEdit()->text() != Text) lineEdit()->setText(Text);
+}
+
+void TComboBox::TextEdited(const QString& Text) {
+  const int Match = FirstStartingWith(Text);
+  if (Match >= 0 && !Deleting) {
+    const QString Entry = itemText(Match);
+    Show(Match, Entry);
+    // The completed part stays selected, so typing on replaces it.
+    lineEdit()->setSelection(static_cast<int>(Entry.size()),
+                             static_cast<int>(Text.size() - Entry.size()));
+  } else {
+    const int Cursor = lineEdit()->cursorPosition();
+    Show(Match, Text);
+    lineEdit()->setCursorPosition(Cursor);
+  }
+  emit Changed();
+}
+
+void TComboBox::Picked() {
+  if (!Opening) emit Changed();
+}
+
+void TComboBox::showPopup() {
+  // Opening the list shows it; it neither selects nor changes the text.
+  const int Index = currentIndex();
+  const QString Text = lineEdit()->text();
+  Opening = true;
+  QComboBox::showPopup();
+  Opening = false;
+  if (currentIndex() != Index || lineEdit()->text() != Text) Show(Index, Text);
+}
+
+void TComboBox::keyPressEvent(QKeyEvent* Event) {
+  if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) {
+    Event->ignore();
+    return;
+  }
+  Deleting = Event->key() == Qt::Key_Backspace || Event->key() == Qt::Key_Delete ||
+             Event->matches(QKeySequence::Cut) || Event->matches(QKeySequence::DeleteEndOfWord) ||
+             Event->matches(QKeySequence::DeleteStartOfWord) ||
+             Event->matches(QKeySequence::DeleteEndOfLine) ||
+             Event->matches(QKeySequence::DeleteCompleteLine);
+  QComboBox::keyPressEvent(Event);
+  Deleting = false;
+}

@@ -1,0 +1,31 @@
+// The editable drop-down list: completes typed text to the first entry that
+// begins with it, may have no entry selected, and signals only the operator's changes.
+#pragma once
+
+#include <QComboBox>
+
+class TComboBox : public QComboBox {
+  Q_OBJECT
+
+ public:
+  explicit TComboBox(QWidget* Parent = nullptr);
+
+  void showPopup() override;
+
+ signals:
+  // Every pick from the list or the keyboard, and every edit of the text.
+  // Changes that the program makes never emit it.
+  void Changed();
+
+ protected:
+  void keyPressEvent(QKeyEvent* Event) override;
+
+ private:
+  void TextEdited(const QString& Text);
+  void Picked();
+  int FirstStartingWith(const QString& Text) const;
+  void Show(int Index, const QString& Text);
+
+  bool Deleting = false;
+  bool Opening = false;
+};

@@ -1,0 +1,266 @@
+#include "qx_synch.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <exception>
+
+namespace {
+
+const char* const UserIOEntries[] = {
+    "ВХОД        DIG_IN1",
+    "ВХОД        DIG_IN2",
+    "ВЫХОД     DIGOUT...",
+    "DEF_VAL  (DIGOUT)..",
+};
+
+const char* const DigOutEntries[] = {
+    "DIGOUT  const  LOW", "DIGOUT  coust   HI",   "DIGOUT  to USERIO0", "DIGOUT  to USERIO1",
+    "DIGOUT  to DIGIN1",  "DIGOUT  to DIGIN2",    "DIGOUT  START    OUT", "DIGOUT  SECOND OUT",
+    "DEFAULT (const LOW)", "", "", "", "",
+};
+
+const char* const MarkSourceEntries[] = {
+    "MARK_OFF",          "MARK_EXT_DIGIN1_RISE", "MARK_EXT_DIGIN1_FALL", "MARK_EXT_DIGIN2_RISE",
+    "MARK_EXT_DIGIN2_FALL", "MARK_INTERNAL",     "", "", "", "", "",
+};
+
+QFont WindowFont(int PixelSize) {
+  QFont Font;
+  Font.setFamilies({"MS Sans Serif", "Liberation Sans", "Arial", "DejaVu Sans"});
+  Font.setPixelSize(PixelSize);
+  return Font;
+}
+
+template <typename T>
+T* Child(QWidget* Parent, const char* Name, const QRect& Place) {
+  auto* Widget = new T(Parent);
+  Widget->setObjectName(Name);
+  Widget->setGeometry(Place);
+  return Widget;
+}
+
+QLabel* NewLabel(QWidget* Parent, const char* Name, const QRect& Place, const char* Text) {
+  auto* Label = Child<QLabel>(Parent, Name, Place);
+  Label->setText(QString::fromUtf8(Text));
+  return Label;
+}
+
+QPushButton* NewButton(QWidget* Parent, const char* Name, const QRect& Place, const char* Text) {
+  auto* Button = Child<QPushButton>(Parent, Name, Place);
+  Button->setText(QString::fromUtf8(Text));
+  return Button;
+}
+
+template <size_t N>
+TComboBox* NewList(QWidget* Parent, const char* Name, const QRect& Place,
+                   const char* const (&Entries)[N]) {
+  auto* List = Child<TComboBox>(Parent, Name, Place);
+  for (const char* Entry : Entries) List->addItem(QString::fromUtf8(Entry));
+  List->setCurrentIndex(0);
+  return List;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent), Controller(*this) {
+  setObjectName("Form1");
+  setWindowTitle("ZMK-QX_SYNCH");
+  setFont(WindowFont(11));
+  setBackgroundRole(QPalette::Button);
+  setAutoFillBackground(true);
+  move(235, 220);
+  resize(862, 613);
+
+  CreateTopStrip();
+
+  LOG = new QListWidget(this);
+  LOG->setObjectName("LOG");
+  LOG->setSelectionMode(QAbstractItemView::SingleSelection);
+  LOG->setSortingEnabled(false);
+  // Every line has the same height; measuring each one would make a long log slow.
+  LOG->setUniformItemSizes(true);
+  LOG->setContextMenuPolicy(Qt::CustomContextMenu);
+
+  PopupMenu1 = new QMenu(this);
+  PopupMenu1->setObjectName("PopupMenu1");
+  N1 = PopupMenu1->addAction(QString::fromUtf8("Очистить!"));
+  N1->setObjectName("N1");
+
+  QX_PAN = new QGroupBox(QString::fromUtf8("ZMK-QX  Синхронизация"), this);
+  QX_PAN->setObjectName("QX_PAN");
+  QX_PAN->setFixedWidth(561);
+  QX_PAN->hide();
+  CreatePanel();
+
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setObjectName("StatusBar1");
+  StatusBar1->setFixedHeight(19);
+  StatusBar1->setSizeGripEnabled(true);
+
+  auto* Middle = new QHBoxLayout;
+  Middle->setContentsMargins(0, 0, 0, 0);
+  Middle->setSpacing(0);
+  Middle->addWidget(QX_PAN);
+  Middle->addWidget(LOG);
+  auto* Client = new QVBoxLayout(this);
+  Client->setContentsMargins(0, 0, 0, 0);
+  Client->setSpacing(0);
+  Client->addWidget(Panel1);
+  Client->addLayout(Middle, 1);
+  Client->addWidget(StatusBar1);
+
+  QWidget* const Order[] = {Button1,   ComboBox1, LOG,       Button2,   Button4,
+                            Button5,   ComboBox2, ComboBox3, CheckBox1, ComboBox6,
+                            ComboBox7, ComboBox8, ComboBox9, ComboBox4, ComboBox5,
+                            Edit1,     Edit2,     Button3};
+  for (size_t I = 1; I < std::size(Order); ++I) setTabOrder(Order[I - 1], Order[I]);
+
+  connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  connect(ComboBox1, &TComboBox::Changed, this, &TForm1::ComboBox1Change);
+  connect(LOG, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& At) { PopupMenu1->popup(LOG->viewport()->mapToGlobal(At)); });
+  connect(N1, &QAction::triggered, this, &TForm1::N1Click);
+  connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+  connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+  connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName("Timer1");
+  Timer1->setInterval(100);
+  connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+  Timer1->start();
+
+  Button1->setFocus();
+}
+
+void TForm1::CreateTopStrip() {
+  Panel1 = new QFrame(this);
+  Panel1->setObjectName("Panel1");
+  Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  Panel1->setFixedHeight(49);
+  Button1 = NewButton(Panel1, "Button1", {16, 8, 121, 25}, "Od");
+  ComboBox1 = Child<TComboBox>(Panel1, "ComboBox1", {152, 12, 145, 21});
+}
+
+void TForm1::CreatePanel() {
+  QWidget* P = QX_PAN;
+  const QFont Large = WindowFont(21);
+
+  Label1 = NewLabel(P, "Label1", {24, 40, 25, 13}, "I/O 0");
+  ComboBox2 = NewList(P, "ComboBox2", {96, 40, 145, 21}, UserIOEntries);
+  CheckBox1 = Child<QCheckBox>(P, "CheckBox1", {288, 72, 73, 17});
+  CheckBox1->setText("DIGOUT_EN");
+  ComboBox6 = NewList(P, "ComboBox6", {384, 72, 145, 21}, DigOutEntries);
+  Label2 = NewLabel(P, "Label2", {24, 88, 25, 13}, "I/O 1");
+  ComboBox3 = NewList(P, "ComboBox3", {96, 88, 145, 21}, UserIOEntries);
+  ComboBox7 = NewList(P, "ComboBox7", {384, 120, 145, 21}, DigOutEntries);
+  Label3 = NewLabel(P, "Label3", {24, 136, 25, 13}, "I/O 2");
+  ComboBox4 = NewList(P, "ComboBox4", {96, 136, 145, 21}, UserIOEntries);
+  Label4 = NewLabel(P, "Label4", {24, 184, 25, 13}, "I/O 3");
+  ComboBox5 = NewList(P, "ComboBox5", {96, 184, 145, 21}, UserIOEntries);
+  Button5 = NewButton(P, "Button5", {88, 248, 401, 25}, "Прописать конфигурацию пинов");
+  Label6 = NewLabel(P, "Label6", {104, 320, 88, 13}, "Метки СЕКУНДА");
+  Label5 = NewLabel(P, "Label5", {352, 320, 73, 13}, "Метки СТАРТ:");
+  ComboBox8 = NewList(P, "ComboBox8", {88, 344, 161, 21}, MarkSourceEntries);
+  ComboBox9 = NewList(P, "ComboBox9", {344, 344, 161, 21}, MarkSourceEntries);
+  Button2 = NewButton(P, "Button2", {88, 384, 161, 25}, "Запустить Секудные метки");
+  Button4 = NewButton(P, "Button4", {344, 384, 161, 25}, "Метка СТАРТ");
+  Button3 = NewButton(P, "Button3", {88, 424, 161, 25}, "Остановить Метки ");
+  Label7 = NewLabel(P, "Label7", {21, 483, 92, 24}, "SECONDS");
+  Label7->setFont(Large);
+  Edit1 = Child<QLineEdit>(P, "Edit1", {120, 480, 121, 33});
+  Edit1->setFont(Large);
+  Edit1->setText("0");
+  Label8 = NewLabel(P, "Label8", {317, 483, 74, 24}, "STARTS");
+  Label8->setFont(Large);
+  Edit2 = Child<QLineEdit>(P, "Edit2", {400, 480, 121, 32});
+  Edit2->setFont(Large);
+  Edit2->setText("0");
+  Edit2->setEnabled(false);
+}
+
+template <typename Body>
+void TForm1::Handle(Body&& Run) {
+  try {
+    Run();
+  } catch (const std::exception& Error) {
+    QMessageBox::critical(this, windowTitle(), QString::fromUtf8(Error.what()));
+  } catch (...) {
+    QMessageBox::critical(this, windowTitle(), QString::fromUtf8("Неизвестная ошибка"));
+  }
+}
+
+void TForm1::Add(const std::string& Line) {
+  LOG->addItem(QString::fromUtf8(Line.data(), static_cast<qsizetype>(Line.size())));
+}
+
+void TForm1::Button1Click() {
+  Handle([this] {
+    const std::vector<std::string> Serials = Controller.ScanCrates();
+    ComboBox1->clear();
+    ComboBox1->setEditText(QString::fromUtf8("НЕТ КРЕЙТОВ"));
+    for (const std::string& Serial : Serials) ComboBox1->addItem(QString::fromStdString(Serial));
+    if (!Serials.empty()) ComboBox1->setCurrentIndex(0);
+  });
+}
+
+void TForm1::ComboBox1Change() {
+  Handle([this] {
+    if (Controller.SelectCrate(ComboBox1->currentIndex()))
+      QX_PAN->setVisible(Controller.IsQxSeries());
+  });
+}
+
+void TForm1::N1Click() {
+  Handle([this] { LOG->clear(); });
+}
+
+void TForm1::Timer1Timer() {
+  Handle([this] {
+    if (const auto Counts = Controller.ReadMarkCounters()) {
+      Edit1->setText(QString::number(Counts->Seconds));
+      Edit2->setText(QString::number(Counts->Starts));
+    }
+  });
+}
+
+void TForm1::Button5Click() {
+  Handle([this] {
+    // Each word is the low 16 bits of a selection index: none selected is 65535.
+    const auto Word = [](const TComboBox* List) { return static_cast<uint16_t>(List->currentIndex()); };
+    TPinConfig Config{};
+    Config.UserIO[0] = Word(ComboBox2);
+    Config.UserIO[1] = Word(ComboBox3);
+    Config.UserIO[2] = Word(ComboBox4);
+    Config.UserIO[3] = Word(ComboBox5);
+    Config.DigOut[0] = Word(ComboBox6);
+    Config.DigOut[1] = Word(ComboBox7);
+    Config.DigOutEn = CheckBox1->isChecked() ? 1 : 0;
+    Controller.WritePinConfig(Config);
+  });
+}
+
+void TForm1::Button2Click() {
+  Handle([this] { Controller.StartSecondMarks(ComboBox8->currentIndex()); });
+}
+
+void TForm1::Button3Click() {
+  Handle([this] { Controller.StopSecondMarks(); });
+}
+
+void TForm1::Button4Click() {
+  Handle([this] { Controller.MakeStartMark(ComboBox9->currentIndex()); });
+}

@@ -1,0 +1,84 @@
+// The main window: the scan strip, the operator log and the synchronisation
+// panel; it owns the controller, is its log, and forwards what the operator does.
+#pragma once
+
+#include <QWidget>
+#include <string>
+
+#include "combobox.h"
+#include "control/cratecontroller.h"
+#include "control/logsink.h"
+
+class QAction;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+
+class TForm1 : public QWidget, public ILogSink {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+
+  void Add(const std::string& Line) override;
+
+  QFrame* Panel1;
+  QPushButton* Button1;
+  TComboBox* ComboBox1;
+  QStatusBar* StatusBar1;
+  QListWidget* LOG;
+  QGroupBox* QX_PAN;
+  QMenu* PopupMenu1;
+  QAction* N1;
+  QTimer* Timer1;
+
+  QLabel* Label1;
+  QLabel* Label2;
+  QLabel* Label3;
+  QLabel* Label4;
+  QLabel* Label5;
+  QLabel* Label6;
+  QLabel* Label7;
+  QLabel* Label8;
+  TComboBox* ComboBox2;
+  TComboBox* ComboBox3;
+  TComboBox* ComboBox4;
+  TComboBox* ComboBox5;
+  TComboBox* ComboBox6;
+  TComboBox* ComboBox7;
+  TComboBox* ComboBox8;
+  TComboBox* ComboBox9;
+  QCheckBox* CheckBox1;
+  QPushButton* Button2;
+  QPushButton* Button3;
+  QPushButton* Button4;
+  QPushButton* Button5;
+  QLineEdit* Edit1;
+  QLineEdit* Edit2;
+
+ public slots:
+  void Button1Click();
+  void ComboBox1Change();
+  void N1Click();
+  void Timer1Timer();
+  void Button5Click();
+  void Button2Click();
+  void Button3Click();
+  void Button4Click();
+
+ private:
+  void CreateTopStrip();
+  void CreatePanel();
+  // An exception that escapes a handler ends that event, shown in a message box.
+  template <typename Body>
+  void Handle(Body&& Run);
+
+  TCrateController Controller;
+};
