@@ -8,7 +8,8 @@
 #include "zmkapi/zmkapidefine.h"
 
 static_assert(std::atomic_ref<uint32_t>::required_alignment <= alignof(TCrateConnection));
-static_assert(offsetof(TCrateConnection, MarkCounters) % std::atomic_ref<uint32_t>::required_alignment ==
+static_assert(offsetof(TCrateConnection, MarkCounters) %
+                  std::atomic_ref<uint32_t>::required_alignment ==
               0);
 static_assert(std::atomic_ref<uint32_t>::is_always_lock_free);
 
@@ -19,23 +20,33 @@ std::string SerialText(const char* Bytes) {
   return Cp1251ToUtf8(std::string_view(Bytes, strnlen(Bytes, SerialSize)));
 }
 
-std::string UnknownCode(int Code) { return "неизвестный (код " + std::to_string(Code) + ")"; }
+std::string UnknownCode(int Code) {
+  return "неизвестный (код " + std::to_string(Code) + ")";
+}
 
 std::string TypeName(uint8_t TypeCode) {
   switch (TypeCode) {
-    case ZMK_TYPE_A: return "ZMK-A";
-    case ZMK_TYPE_B: return "ZMK-B";
-    case ZMK_TYPE_C: return "ZMK-C";
-    case ZMK_TYPE_D: return "ZMK-D";
-    default: return UnknownCode(TypeCode);
+    case ZMK_TYPE_A:
+      return "ZMK-A";
+    case ZMK_TYPE_B:
+      return "ZMK-B";
+    case ZMK_TYPE_C:
+      return "ZMK-C";
+    case ZMK_TYPE_D:
+      return "ZMK-D";
+    default:
+      return UnknownCode(TypeCode);
   }
 }
 
 std::string InterfaceName(uint8_t InterfaceCode) {
   switch (InterfaceCode) {
-    case ZMK_IFACE_USB: return "USB";
-    case ZMK_IFACE_TCPIP: return "TCP/IP";
-    default: return UnknownCode(InterfaceCode);
+    case ZMK_IFACE_USB:
+      return "USB";
+    case ZMK_IFACE_TCPIP:
+      return "TCP/IP";
+    default:
+      return UnknownCode(InterfaceCode);
   }
 }
 
@@ -95,9 +106,13 @@ bool TCrateController::SelectCrate(int32_t Index) {
   return true;
 }
 
-bool TCrateController::IsOpen() const { return Opened == 1; }
+bool TCrateController::IsOpen() const {
+  return Opened == 1;
+}
 
-bool TCrateController::IsQxSeries() const { return QxSeries == 1; }
+bool TCrateController::IsQxSeries() const {
+  return QxSeries == 1;
+}
 
 void TCrateController::LogResult(int32_t Code, const char* Success, const char* FailurePrefix) {
   Log.Add(Code == 0 ? std::string(Success) : FailurePrefix + std::to_string(Code));

@@ -25,7 +25,7 @@ class TComboBoxTest : public QObject {
     Window = new QWidget;
     Combo = new TComboBox(Window);
     Combo->addItems({"QX-10", "QX-1", "qx-2", "A-2", "ЦЕХ-5", ""});
-    Combo->setCurrentIndex(-1);  // an empty field to type into
+    Combo->setCurrentIndex(-1);     // an empty field to type into
     Focus = new QLineEdit(Window);  // somewhere to move the focus to
     Focus->move(0, 40);
     Window->show();

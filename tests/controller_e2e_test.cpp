@@ -17,7 +17,7 @@ class ControllerE2E : public ::testing::Test {
   TTestLog Log;
 };
 
-const Lines DefaultSerials = {"QX-C-000117",  "QX-D-000342",  "A-100-0051",  "B-210-0007",
+const Lines DefaultSerials = {"QX-C-000117",      "QX-D-000342",  "A-100-0051",  "B-210-0007",
                               "QXD-TCP-00000042", "ЦЕХ2-QX-0009", "QX-C-OFFLINE"};
 
 TEST_F(ControllerE2E, ScanListsTheDefaultCrates) {
@@ -35,9 +35,9 @@ TEST_F(ControllerE2E, OpensEachDefaultCrateInTurn) {
     const char* Iface;
     bool Qx;
   };
-  const Case Cases[] = {{"ZMK-C", "USB", true},     {"ZMK-D", "TCP/IP", true},
-                        {"ZMK-A", "USB", false},    {"ZMK-B", "TCP/IP", false},
-                        {"ZMK-D", "TCP/IP", true},  {"ZMK-C", "USB", true}};
+  const Case Cases[] = {{"ZMK-C", "USB", true},    {"ZMK-D", "TCP/IP", true},
+                        {"ZMK-A", "USB", false},   {"ZMK-B", "TCP/IP", false},
+                        {"ZMK-D", "TCP/IP", true}, {"ZMK-C", "USB", true}};
   for (int I = 0; I < 6; ++I) {
     Log.Lines.clear();
     ASSERT_TRUE(Ctl.SelectCrate(I)) << I;

@@ -32,14 +32,13 @@ class Controller : public ::testing::Test {
   TCrateController Ctl{Log};
 };
 
-const std::vector<TFakeCrate> ThreeCrates = {
-    {"QX-1", 30, 1}, {"A-2", 10, 2}, {"QX-3", 31, 2}};
+const std::vector<TFakeCrate> ThreeCrates = {{"QX-1", 30, 1}, {"A-2", 10, 2}, {"QX-3", 31, 2}};
 
 TEST_F(Controller, ScanListsSlotsInOrderThroughItsOwnRecordAndOpensNothing) {
   Fake.SetCrates(ThreeCrates);
   EXPECT_EQ(Ctl.ScanCrates(), (Lines{"QX-1", "A-2", "QX-3"}));
-  EXPECT_EQ(Log.Lines, (Lines{"Нашёлся крейт: QX-1", "Нашёлся крейт: A-2",
-                              "Нашёлся крейт: QX-3", "Всего крейтов: 3"}));
+  EXPECT_EQ(Log.Lines, (Lines{"Нашёлся крейт: QX-1", "Нашёлся крейт: A-2", "Нашёлся крейт: QX-3",
+                              "Всего крейтов: 3"}));
   EXPECT_EQ(Fake.CallNames(), (Lines{"Init", "Open", "GetCrates", "Close"}));
   for (const auto& Call : Fake.Calls) EXPECT_EQ(Call.Record, Fake.Calls[0].Record);
   EXPECT_EQ(Fake.Calls[1].Serial, std::string(16, '\0'));  // opened as Init left it
@@ -128,8 +127,8 @@ TEST_F(Controller, SelectOpensTheChosenSlotAndIdentifiesIt) {
   EXPECT_EQ(Fake.CallNames(), (Lines{"Init", "Open", "GetCrateInfo"}));
   EXPECT_EQ(Fake.Calls[0].Serial, std::string(16, '\0'));
   EXPECT_EQ(Fake.Calls[1].Serial, std::string("QX-3") + std::string(12, '\0'));
-  EXPECT_EQ(Log.Lines, (Lines{"Крейт QX-3 открылся", "Информация о крейте:",
-                              "Тип Крейта: ZMK-D", "Интерфейс :TCP/IP"}));
+  EXPECT_EQ(Log.Lines, (Lines{"Крейт QX-3 открылся", "Информация о крейте:", "Тип Крейта: ZMK-D",
+                              "Интерфейс :TCP/IP"}));
   EXPECT_TRUE(Ctl.IsOpen());
   EXPECT_TRUE(Ctl.IsQxSeries());
 }

@@ -3,20 +3,30 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <stdexcept>
 
 #include "zmkapi/zmkapi.h"
 
 const char* ZmkName(EZmk Function) {
   switch (Function) {
-    case EZmk::Init: return "Init";
-    case EZmk::Open: return "Open";
-    case EZmk::Close: return "Close";
-    case EZmk::GetCrates: return "GetCrates";
-    case EZmk::GetCrateInfo: return "GetCrateInfo";
-    case EZmk::Config: return "Config";
-    case EZmk::StartSecondMark: return "StartSecondMark";
-    case EZmk::StopSecondMark: return "StopSecondMark";
-    case EZmk::MakeStartMark: return "MakeStartMark";
+    case EZmk::Init:
+      return "Init";
+    case EZmk::Open:
+      return "Open";
+    case EZmk::Close:
+      return "Close";
+    case EZmk::GetCrates:
+      return "GetCrates";
+    case EZmk::GetCrateInfo:
+      return "GetCrateInfo";
+    case EZmk::Config:
+      return "Config";
+    case EZmk::StartSecondMark:
+      return "StartSecondMark";
+    case EZmk::StopSecondMark:
+      return "StopSecondMark";
+    case EZmk::MakeStartMark:
+      return "MakeStartMark";
   }
   return "?";
 }
@@ -26,7 +36,9 @@ TFakeZmk& TFakeZmk::Get() {
   return Fake;
 }
 
-void TFakeZmk::Reset() { *this = TFakeZmk(); }
+void TFakeZmk::Reset() {
+  *this = TFakeZmk();
+}
 
 void TFakeZmk::SetSlots(const std::vector<std::string>& Slots) {
   ListBytes.emplace();
@@ -46,7 +58,9 @@ void TFakeZmk::SetCrates(const std::vector<TFakeCrate>& Crates) {
   SetSlots(Slots);
 }
 
-void TFakeZmk::Script(EZmk Function, int32_t Result) { Results[Function].push_back(Result); }
+void TFakeZmk::Script(EZmk Function, int32_t Result) {
+  Results[Function].push_back(Result);
+}
 
 void TFakeZmk::SetMarkCounters(uint32_t Value) {
   if (OpenedRecord)
@@ -75,6 +89,10 @@ int32_t TFakeZmk::Call(EZmk Function, TCrateConnection* Record, int32_t Source,
   TZmkCall Entry{Function, Record, std::string(Record->Serial, SerialSize), Source};
   if (Config) Entry.Config = *Config;
   Calls.push_back(Entry);
+  if (ThrowOnNext == Function) {
+    ThrowOnNext.reset();
+    throw std::runtime_error("library failure");
+  }
 
   const std::string Serial(Record->Serial, strnlen(Record->Serial, SerialSize));
   const auto Crate = CrateBySerial.find(Serial);
@@ -110,9 +128,15 @@ int32_t TFakeZmk::Call(EZmk Function, TCrateConnection* Record, int32_t Source,
 }
 
 extern "C" {
-int32_t ZMK_Init(TCrateConnection* C) { return TFakeZmk::Get().Call(EZmk::Init, C); }
-int32_t ZMK_Open(TCrateConnection* C) { return TFakeZmk::Get().Call(EZmk::Open, C); }
-int32_t ZMK_Close(TCrateConnection* C) { return TFakeZmk::Get().Call(EZmk::Close, C); }
+int32_t ZMK_Init(TCrateConnection* C) {
+  return TFakeZmk::Get().Call(EZmk::Init, C);
+}
+int32_t ZMK_Open(TCrateConnection* C) {
+  return TFakeZmk::Get().Call(EZmk::Open, C);
+}
+int32_t ZMK_Close(TCrateConnection* C) {
+  return TFakeZmk::Get().Call(EZmk::Close, C);
+}
 int32_t ZMK_GetCrates(TCrateConnection* C, TCrateList* List) {
   auto& Fake = TFakeZmk::Get();
   const int32_t Result = Fake.Call(EZmk::GetCrates, C);
@@ -122,7 +146,8 @@ int32_t ZMK_GetCrates(TCrateConnection* C, TCrateList* List) {
 int32_t ZMK_GetCrateInfo(TCrateConnection* C, TCrateInfo* Info) {
   auto& Fake = TFakeZmk::Get();
   const int32_t Result = Fake.Call(EZmk::GetCrateInfo, C);
-  const auto Crate = Fake.CrateBySerial.find(std::string(C->Serial, strnlen(C->Serial, SerialSize)));
+  const auto Crate =
+      Fake.CrateBySerial.find(std::string(C->Serial, strnlen(C->Serial, SerialSize)));
   if (Fake.Info)
     *Info = *Fake.Info;
   else if (Crate != Fake.CrateBySerial.end())

@@ -1,17 +1,18 @@
 // The stand-in crate library, through its nine functions and its control surface.
+#include "zmksim/zmksim.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <set>
 #include <cstring>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "zmkapi/zmkapi.h"
 #include "zmkapi/zmkapidefine.h"
 #include "zmksim/crateset.h"
-#include "zmksim/zmksim.h"
 
 namespace {
 
@@ -163,10 +164,8 @@ TEST_F(ZmkSim, ConfigChecksEveryCode) {
     TPinConfig Config;
   };
   const Case Bad[] = {
-      {"user I/O 4", {{0, 0, 4, 0}, {0, 0}, 0}},
-      {"user I/O 65535", {{0, 0, 0, 65535}, {0, 0}, 0}},
-      {"DIGOUT 9", {{0, 0, 0, 0}, {9, 0}, 0}},
-      {"DIGOUT 12", {{0, 0, 0, 0}, {0, 12}, 0}},
+      {"user I/O 4", {{0, 0, 4, 0}, {0, 0}, 0}}, {"user I/O 65535", {{0, 0, 0, 65535}, {0, 0}, 0}},
+      {"DIGOUT 9", {{0, 0, 0, 0}, {9, 0}, 0}},   {"DIGOUT 12", {{0, 0, 0, 0}, {0, 12}, 0}},
       {"enable 2", {{0, 0, 0, 0}, {0, 0}, 2}},
   };
   for (const auto& C : Bad) EXPECT_EQ(ZMK_Config(&Record, &C.Config), ZMKSIM_E_BAD_CODE) << C.What;
@@ -298,18 +297,18 @@ TEST_F(ZmkSim, SetCratesReplacesTheSetAndSkipsMalformedEntries) {
 
 TEST(ZmkSimCrates, ParserReportsEachMalformedEntryOnceByName) {
   const char* Malformed[] = {
-      "",                       // empty entry
-      "ONLYSERIAL",             // too few fields
-      "S:30",                   // too few fields
-      "S:30:1:-1:9",            // too many fields
-      ":30:1",                  // empty serial
-      "SEVENTEEN-CHARS-X:30:1", // too long
-      "S:300:1",                // type out of range
-      "S:x:1",                  // not a number
-      "S:30:-1",                // interface out of range
-      "S:30:1:abc",             // open error not a number
-      "S:30:1:99999999999",     // open error out of range
-      "日本:30:1",              // not Windows-1251
+      "",                        // empty entry
+      "ONLYSERIAL",              // too few fields
+      "S:30",                    // too few fields
+      "S:30:1:-1:9",             // too many fields
+      ":30:1",                   // empty serial
+      "SEVENTEEN-CHARS-X:30:1",  // too long
+      "S:300:1",                 // type out of range
+      "S:x:1",                   // not a number
+      "S:30:-1",                 // interface out of range
+      "S:30:1:abc",              // open error not a number
+      "S:30:1:99999999999",      // open error out of range
+      "日本:30:1",               // not Windows-1251
   };
   for (const char* Entry : Malformed) {
     std::ostringstream Errors;
@@ -323,8 +322,7 @@ TEST(ZmkSimCrates, ParserReportsEachMalformedEntryOnceByName) {
 
 TEST(ZmkSimCrates, ParserTakesSixteenCyrillicLettersAndRejectsDuplicates) {
   std::ostringstream Errors;
-  const auto Crates =
-      zmksim::ParseCrates("АБВГДЕЁЖЗИЙКЛМНО:31:2:0,qx1:30:1,QX1:31:2", Errors);
+  const auto Crates = zmksim::ParseCrates("АБВГДЕЁЖЗИЙКЛМНО:31:2:0,qx1:30:1,QX1:31:2", Errors);
   ASSERT_EQ(Crates.size(), 2u);
   EXPECT_EQ(Crates[0].Serial.size(), 16u);
   EXPECT_EQ(static_cast<unsigned char>(Crates[0].Serial[6]), 0xA8);  // Ё

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   QTest::mouseClick(Form.Button1, Qt::LeftButton);
   QTest::keyClick(Form.ComboBox1, Qt::Key_Down);  // picks the second crate, a QX one
   QTest::keyClick(Form.ComboBox4, Qt::Key_Down);
-  QTest::keyClick(Form.ComboBox7, Qt::Key_End);
+  for (int I = 0; I < 7; ++I) QTest::keyClick(Form.ComboBox7, Qt::Key_Down);
   Form.CheckBox1->setChecked(true);
   QTest::mouseClick(Form.Button5, Qt::LeftButton);
   for (int I = 0; I < 5; ++I) QTest::keyClick(Form.ComboBox8, Qt::Key_Down);  // MARK_INTERNAL

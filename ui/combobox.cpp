@@ -48,7 +48,9 @@ void TComboBox::TextEdited(const QString& Text) {
 }
 
 void TComboBox::Picked() {
-  if (!Opening) emit Changed();
+  if (Opening) return;
+  lineEdit()->home(false);  // a picked entry reads from its start, like a closed list
+  emit Changed();
 }
 
 void TComboBox::showPopup() {

@@ -26,14 +26,33 @@ const char* const UserIOEntries[] = {
 };
 
 const char* const DigOutEntries[] = {
-    "DIGOUT  const  LOW", "DIGOUT  coust   HI",   "DIGOUT  to USERIO0", "DIGOUT  to USERIO1",
-    "DIGOUT  to DIGIN1",  "DIGOUT  to DIGIN2",    "DIGOUT  START    OUT", "DIGOUT  SECOND OUT",
-    "DEFAULT (const LOW)", "", "", "", "",
+    "DIGOUT  const  LOW",
+    "DIGOUT  coust   HI",
+    "DIGOUT  to USERIO0",
+    "DIGOUT  to USERIO1",
+    "DIGOUT  to DIGIN1",
+    "DIGOUT  to DIGIN2",
+    "DIGOUT  START    OUT",
+    "DIGOUT  SECOND OUT",
+    "DEFAULT (const LOW)",
+    "",
+    "",
+    "",
+    "",
 };
 
 const char* const MarkSourceEntries[] = {
-    "MARK_OFF",          "MARK_EXT_DIGIN1_RISE", "MARK_EXT_DIGIN1_FALL", "MARK_EXT_DIGIN2_RISE",
-    "MARK_EXT_DIGIN2_FALL", "MARK_INTERNAL",     "", "", "", "", "",
+    "MARK_OFF",
+    "MARK_EXT_DIGIN1_RISE",
+    "MARK_EXT_DIGIN1_FALL",
+    "MARK_EXT_DIGIN2_RISE",
+    "MARK_EXT_DIGIN2_FALL",
+    "MARK_INTERNAL",
+    "",
+    "",
+    "",
+    "",
+    "",
 };
 
 QFont WindowFont(int PixelSize) {
@@ -121,10 +140,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), Controller(*this) {
   Client->addLayout(Middle, 1);
   Client->addWidget(StatusBar1);
 
-  QWidget* const Order[] = {Button1,   ComboBox1, LOG,       Button2,   Button4,
-                            Button5,   ComboBox2, ComboBox3, CheckBox1, ComboBox6,
-                            ComboBox7, ComboBox8, ComboBox9, ComboBox4, ComboBox5,
-                            Edit1,     Edit2,     Button3};
+  QWidget* const Order[] = {Button1,   ComboBox1, LOG,       Button2,   Button4,   Button5,
+                            ComboBox2, ComboBox3, CheckBox1, ComboBox6, ComboBox7, ComboBox8,
+                            ComboBox9, ComboBox4, ComboBox5, Edit1,     Edit2,     Button3};
   for (size_t I = 1; I < std::size(Order); ++I) setTabOrder(Order[I - 1], Order[I]);
 
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
@@ -190,6 +208,15 @@ void TForm1::CreatePanel() {
   Edit2->setFont(Large);
   Edit2->setText("0");
   Edit2->setEnabled(false);
+
+  // The places are fixed; a fallback font wider than the original may need
+  // more room, and a label grows rather than clip its text.
+  for (QWidget* Text :
+       {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3),
+        static_cast<QWidget*>(Label4), static_cast<QWidget*>(Label5), static_cast<QWidget*>(Label6),
+        static_cast<QWidget*>(Label7), static_cast<QWidget*>(Label8),
+        static_cast<QWidget*>(CheckBox1)})
+    Text->resize(Text->size().expandedTo(Text->sizeHint()));
 }
 
 template <typename Body>
@@ -240,7 +267,9 @@ void TForm1::Timer1Timer() {
 void TForm1::Button5Click() {
   Handle([this] {
     // Each word is the low 16 bits of a selection index: none selected is 65535.
-    const auto Word = [](const TComboBox* List) { return static_cast<uint16_t>(List->currentIndex()); };
+    const auto Word = [](const TComboBox* List) {
+      return static_cast<uint16_t>(List->currentIndex());
+    };
     TPinConfig Config{};
     Config.UserIO[0] = Word(ComboBox2);
     Config.UserIO[1] = Word(ComboBox3);

@@ -21,15 +21,11 @@ extern "C" {
 ZMKAPI_EXPORT int32_t ZMKAPI_CALL ZMK_Init(TCrateConnection* Connection);
 ZMKAPI_EXPORT int32_t ZMKAPI_CALL ZMK_Open(TCrateConnection* Connection);
 ZMKAPI_EXPORT int32_t ZMKAPI_CALL ZMK_Close(TCrateConnection* Connection);
-ZMKAPI_EXPORT int32_t ZMKAPI_CALL ZMK_GetCrates(TCrateConnection* Connection,
-                                                TCrateList* List);
-ZMKAPI_EXPORT int32_t ZMKAPI_CALL ZMK_GetCrateInfo(TCrateConnection* Connection,
-                                                   TCrateInfo* Info);
+ZMKAPI_EXPORT int32_t ZMKAPI_CALL ZMK_GetCrates(TCrateConnection* Connection, TCrateList* List);
+ZMKAPI_EXPORT int32_t ZMKAPI_CALL ZMK_GetCrateInfo(TCrateConnection* Connection, TCrateInfo* Info);
 ZMKAPI_EXPORT int32_t ZMKAPI_CALL ZMK_Config(TCrateConnection* Connection,
                                              const TPinConfig* Config);
-ZMKAPI_EXPORT int32_t ZMKAPI_CALL
-ZMK_StartSecondMark(TCrateConnection* Connection, int32_t Source);
+ZMKAPI_EXPORT int32_t ZMKAPI_CALL ZMK_StartSecondMark(TCrateConnection* Connection, int32_t Source);
 ZMKAPI_EXPORT int32_t ZMKAPI_CALL ZMK_StopSecondMark(TCrateConnection* Connection);
-ZMKAPI_EXPORT int32_t ZMKAPI_CALL ZMK_MakeStartMark(TCrateConnection* Connection,
-                                                    int32_t Source);
+ZMKAPI_EXPORT int32_t ZMKAPI_CALL ZMK_MakeStartMark(TCrateConnection* Connection, int32_t Source);
 }

@@ -5,15 +5,21 @@
 
 using zmksim::TSimulator;
 
-void ZmkSim_Reset() { TSimulator::Instance().Reset(); }
+void ZmkSim_Reset() {
+  TSimulator::Instance().Reset();
+}
 
-int32_t ZmkSim_SetCrates(const char* Spec) { return TSimulator::Instance().SetCrates(Spec); }
+int32_t ZmkSim_SetCrates(const char* Spec) {
+  return TSimulator::Instance().SetCrates(Spec);
+}
 
 void ZmkSim_AdvanceClock(int64_t Milliseconds) {
   TSimulator::Instance().AdvanceClock(Milliseconds);
 }
 
-int64_t ZmkSim_Now() { return TSimulator::Instance().Now(); }
+int64_t ZmkSim_Now() {
+  return TSimulator::Instance().Now();
+}
 
 void ZmkSim_FailNext(ZmkSimFunction Function, int32_t Code) {
   TSimulator::Instance().FailNext(Function, Code);

@@ -50,8 +50,7 @@ template <typename T>
 std::optional<T> ParseNumber(std::string_view Text) {
   T Value{};
   const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
-  if (Error != std::errc() || End != Text.data() + Text.size() || Text.empty())
-    return std::nullopt;
+  if (Error != std::errc() || End != Text.data() + Text.size() || Text.empty()) return std::nullopt;
   return Value;
 }
 
@@ -70,8 +69,7 @@ std::vector<std::string_view> Split(std::string_view Text, char Separator) {
 // The reason an entry is rejected, or nothing when it parsed into Crate.
 std::optional<std::string> ParseEntry(std::string_view Entry, TSimCrate& Crate) {
   const auto Fields = Split(Entry, ':');
-  if (Fields.size() < 3 || Fields.size() > 4)
-    return "expected SERIAL:TYPE:IFACE[:OPENERROR]";
+  if (Fields.size() < 3 || Fields.size() > 4) return "expected SERIAL:TYPE:IFACE[:OPENERROR]";
   const auto Serial = Utf8ToCp1251(Fields[0]);
   if (!Serial) return "serial is not Windows-1251 text";
   if (Serial->empty() || Serial->size() > 16) return "serial must be 1 to 16 characters";

@@ -5,11 +5,17 @@
 
 using zmksim::TSimulator;
 
-int32_t ZMK_Init(TCrateConnection* Connection) { return TSimulator::Instance().Init(Connection); }
+int32_t ZMK_Init(TCrateConnection* Connection) {
+  return TSimulator::Instance().Init(Connection);
+}
 
-int32_t ZMK_Open(TCrateConnection* Connection) { return TSimulator::Instance().Open(Connection); }
+int32_t ZMK_Open(TCrateConnection* Connection) {
+  return TSimulator::Instance().Open(Connection);
+}
 
-int32_t ZMK_Close(TCrateConnection* Connection) { return TSimulator::Instance().Close(Connection); }
+int32_t ZMK_Close(TCrateConnection* Connection) {
+  return TSimulator::Instance().Close(Connection);
+}
 
 int32_t ZMK_GetCrates(TCrateConnection* Connection, TCrateList* List) {
   return TSimulator::Instance().GetCrates(Connection, List);

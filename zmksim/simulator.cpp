@@ -40,17 +40,24 @@ std::string SerialOf(const char (&Bytes)[SerialSize]) {
   return std::string(Bytes, strnlen(Bytes, SerialSize));
 }
 
-int64_t FloorDiv(int64_t A, int64_t B) { return A / B - ((A % B != 0) && ((A < 0) != (B < 0))); }
+int64_t FloorDiv(int64_t A, int64_t B) {
+  return A / B - ((A % B != 0) && ((A < 0) != (B < 0)));
+}
 
 // Every source has one edge a second. The external ones follow a simulated
 // 1 Hz square wave: DIGIN1 rises on the second, DIGIN2 a quarter later.
 int64_t EdgePhaseMs(int32_t Source, int64_t StartMs) {
   switch (Source) {
-    case MARK_EXT_DIGIN1_RISE: return 0;
-    case MARK_EXT_DIGIN1_FALL: return 500;
-    case MARK_EXT_DIGIN2_RISE: return 250;
-    case MARK_EXT_DIGIN2_FALL: return 750;
-    default: return StartMs % PeriodMs;  // internal: a mark a second after the start
+    case MARK_EXT_DIGIN1_RISE:
+      return 0;
+    case MARK_EXT_DIGIN1_FALL:
+      return 500;
+    case MARK_EXT_DIGIN2_RISE:
+      return 250;
+    case MARK_EXT_DIGIN2_FALL:
+      return 750;
+    default:
+      return StartMs % PeriodMs;  // internal: a mark a second after the start
   }
 }
 
@@ -63,9 +70,13 @@ int64_t NextEdgeAfter(int64_t PhaseMs, int64_t Ms) {
   return Ms + PeriodMs - (Ms - PhaseMs - FloorDiv(Ms - PhaseMs, PeriodMs) * PeriodMs);
 }
 
-bool IsQx(uint8_t TypeCode) { return TypeCode == ZMK_TYPE_C || TypeCode == ZMK_TYPE_D; }
+bool IsQx(uint8_t TypeCode) {
+  return TypeCode == ZMK_TYPE_C || TypeCode == ZMK_TYPE_D;
+}
 
-bool ValidSource(int32_t Source) { return Source >= MARK_OFF && Source <= MARK_INTERNAL; }
+bool ValidSource(int32_t Source) {
+  return Source >= MARK_OFF && Source <= MARK_INTERNAL;
+}
 
 int64_t RealMs() {
   using namespace std::chrono;

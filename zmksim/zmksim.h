@@ -8,16 +8,17 @@
 #include "zmkapi/zmkapitypes.h"
 
 // Error codes of the stand-in (all negative; 0 is success).
-inline constexpr int32_t ZMKSIM_E_BAD_RECORD = -1;   // record not prepared by ZMK_Init, closed, moved or damaged
-inline constexpr int32_t ZMKSIM_E_ALREADY_OPEN = -2; // record already holds an open connection
-inline constexpr int32_t ZMKSIM_E_NO_CRATE = -3;     // no crate answers to this serial number
-inline constexpr int32_t ZMKSIM_E_BUSY = -4;         // crate is held by another connection
-inline constexpr int32_t ZMKSIM_E_NOT_OPEN = -5;     // record is not an open crate connection
-inline constexpr int32_t ZMKSIM_E_BAD_CODE = -6;     // pin configuration code out of range
-inline constexpr int32_t ZMKSIM_E_BAD_SOURCE = -7;   // mark source out of range
-inline constexpr int32_t ZMKSIM_E_NOT_QX = -8;       // crate has no mark functions (not QX series)
-inline constexpr int32_t ZMKSIM_E_UNREACHABLE = -9;  // crate is listed but does not answer
-inline constexpr int32_t ZMKSIM_E_NULL = -10;        // null pointer argument
+inline constexpr int32_t ZMKSIM_E_BAD_RECORD =
+    -1;  // record not prepared by ZMK_Init, closed, moved or damaged
+inline constexpr int32_t ZMKSIM_E_ALREADY_OPEN = -2;  // record already holds an open connection
+inline constexpr int32_t ZMKSIM_E_NO_CRATE = -3;      // no crate answers to this serial number
+inline constexpr int32_t ZMKSIM_E_BUSY = -4;          // crate is held by another connection
+inline constexpr int32_t ZMKSIM_E_NOT_OPEN = -5;      // record is not an open crate connection
+inline constexpr int32_t ZMKSIM_E_BAD_CODE = -6;      // pin configuration code out of range
+inline constexpr int32_t ZMKSIM_E_BAD_SOURCE = -7;    // mark source out of range
+inline constexpr int32_t ZMKSIM_E_NOT_QX = -8;        // crate has no mark functions (not QX series)
+inline constexpr int32_t ZMKSIM_E_UNREACHABLE = -9;   // crate is listed but does not answer
+inline constexpr int32_t ZMKSIM_E_NULL = -10;         // null pointer argument
 
 // The nine functions, for ZmkSim_FailNext.
 enum ZmkSimFunction : int32_t {

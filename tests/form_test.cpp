@@ -1,0 +1,549 @@
+// The main window against the scripted fake library: start, scan, selection,
+// log, and the synchronisation panel with its commands and counters.
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+#include "fakezmk.h"
+#include "ui/qx_synch.h"
+
+namespace {
+
+const std::vector<TFakeCrate> Crates = {
+    {"QX-1", 30, 1}, {"A-2", 10, 2}, {"QX-3", 31, 2}, {"BAD-4", 30, 1, -3}};
+
+QStringList LogLines(const QListWidget* Log) {
+  QStringList Lines;
+  for (int I = 0; I < Log->count(); ++I) Lines << Log->item(I)->text();
+  return Lines;
+}
+
+void Type(QWidget* Target, const QString& Text) {
+  for (const QChar Ch : Text) QTest::sendKeyEvent(QTest::Click, Target, Qt::Key_unknown, Ch, {});
+}
+
+}  // namespace
+
+class TFormTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TForm1> Form;
+  TFakeZmk& Fake = TFakeZmk::Get();
+
+  // Scans the fake's crates and forgets the scan's calls and lines.
+  void Scan() {
+    Fake.SetCrates(Crates);
+    QTest::mouseClick(Form->Button1, Qt::LeftButton);
+    Fake.Calls.clear();
+    Form->N1Click();
+  }
+
+  // Picks entry Row of the selector as the operator does, from its list.
+  void Pick(int Row) {
+    TComboBox* Combo = Form->ComboBox1;
+    Combo->showPopup();
+    QTRY_VERIFY(Combo->view()->isVisible());
+    Combo->view()->setCurrentIndex(Combo->model()->index(Row, 0));
+    QTest::keyClick(Combo->view(), Qt::Key_Return);
+    QTRY_VERIFY(!Combo->view()->isVisible());
+  }
+
+  std::string OpenedSerial() const {
+    const TZmkCall* Open = Fake.Last(EZmk::Open);
+    return Open ? std::string(Open->Serial.c_str()) : std::string();
+  }
+
+ private slots:
+  void init() {
+    Fake.Reset();
+    Form = std::make_unique<TForm1>();
+    Form->show();
+    QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+  }
+
+  void cleanup() { Form.reset(); }
+
+  void startsWithEverythingEmptyAndCallsNoLibraryFunction() {
+    QTest::qWait(250);  // a couple of ticks
+    QVERIFY(Fake.Calls.empty());
+    QCOMPARE(Form->LOG->count(), 0);
+    QCOMPARE(Form->ComboBox1->count(), 0);
+    QCOMPARE(Form->ComboBox1->currentText(), QString());
+    QCOMPARE(Form->ComboBox1->currentIndex(), -1);
+    QVERIFY(Form->QX_PAN->isHidden());
+    QCOMPARE(Form->StatusBar1->currentMessage(), QString());
+    QCOMPARE(Form->Edit1->text(), QString("0"));
+    QCOMPARE(Form->Edit2->text(), QString("0"));
+    QCOMPARE(QApplication::focusWidget(), Form->Button1);
+    QVERIFY(Form->Timer1->isActive());
+    QCOMPARE(Form->Timer1->interval(), 100);
+  }
+
+  void windowHasItsCaptionPlaceFontAndComponents() {
+    QCOMPARE(Form->objectName(), QString("Form1"));
+    QCOMPARE(Form->windowTitle(), QString("ZMK-QX_SYNCH"));
+    QCOMPARE(Form->pos(), QPoint(235, 220));
+    QCOMPARE(Form->size(), QSize(862, 613));
+    QCOMPARE(Form->font().pixelSize(), 11);
+    QCOMPARE(Form->font().families().value(0), QString("MS Sans Serif"));
+    QCOMPARE(Form->backgroundRole(), QPalette::Button);
+    QCOMPARE(Form->Button1->text(), QString("Od"));
+    QCOMPARE(Form->N1->text(), QString("Очистить!"));
+    QCOMPARE(Form->QX_PAN->title(), QString("ZMK-QX  Синхронизация"));
+    QVERIFY(Form->StatusBar1->isSizeGripEnabled());
+
+    const struct {
+      const char* Name;
+      const char* Class;
+    } Components[] = {
+        {"Panel1", "QFrame"},         {"Button1", "QPushButton"}, {"ComboBox1", "QComboBox"},
+        {"StatusBar1", "QStatusBar"}, {"LOG", "QListWidget"},     {"QX_PAN", "QGroupBox"},
+        {"PopupMenu1", "QMenu"},      {"N1", "QAction"},          {"Timer1", "QTimer"}};
+    for (const auto& C : Components) {
+      QObject* Child = Form->findChild<QObject*>(C.Name);
+      QVERIFY2(Child, C.Name);
+      QVERIFY2(Child->inherits(C.Class), C.Name);
+    }
+  }
+
+  void alignedComponentsShareTheClientArea_data() {
+    QTest::addColumn<bool>("PanelShown");
+    QTest::addColumn<QSize>("Client");
+    QTest::addColumn<QRect>("Log");
+    QTest::newRow("panel hidden") << false << QSize(862, 613) << QRect(0, 49, 862, 545);
+    QTest::newRow("panel shown") << true << QSize(862, 613) << QRect(561, 49, 301, 545);
+    QTest::newRow("resized, hidden") << false << QSize(1000, 700) << QRect(0, 49, 1000, 632);
+    QTest::newRow("resized, shown") << true << QSize(1000, 700) << QRect(561, 49, 439, 632);
+  }
+
+  void alignedComponentsShareTheClientArea() {
+    QFETCH(bool, PanelShown);
+    QFETCH(QSize, Client);
+    QFETCH(QRect, Log);
+    Form->QX_PAN->setVisible(PanelShown);
+    Form->resize(Client);
+    QTRY_COMPARE(Form->LOG->geometry(), Log);
+    QCOMPARE(Form->Panel1->geometry(), QRect(0, 0, Client.width(), 49));
+    QCOMPARE(Form->StatusBar1->geometry(), QRect(0, Client.height() - 19, Client.width(), 19));
+    if (PanelShown) QCOMPARE(Form->QX_PAN->geometry(), QRect(0, 49, 561, Log.height()));
+    QCOMPARE(Form->Button1->geometry(), QRect(16, 8, 121, 25));
+    QCOMPARE(Form->ComboBox1->geometry(), QRect(152, 12, 145, 21));
+  }
+
+  void scanThatFindsNothingShowsNoCratesAndSelectsNothing() {
+    Fake.SetCrates({});
+    QSignalSpy Changes(Form->ComboBox1, &TComboBox::Changed);
+    QTest::mouseClick(Form->Button1, Qt::LeftButton);
+    QCOMPARE(LogLines(Form->LOG), QStringList{"Всего крейтов: 0"});
+    QCOMPARE(Form->ComboBox1->count(), 0);
+    QCOMPARE(Form->ComboBox1->currentIndex(), -1);
+    QCOMPARE(Form->ComboBox1->currentText(), QString("НЕТ КРЕЙТОВ"));
+    QCOMPARE(Changes.count(), 0);
+  }
+
+  void scanFillsTheSelectorAndOpensNothing() {
+    Form->ComboBox1->addItem("OLD");
+    Fake.SetCrates(Crates);
+    QSignalSpy Changes(Form->ComboBox1, &TComboBox::Changed);
+    QTest::mouseClick(Form->Button1, Qt::LeftButton);
+    QStringList Entries;
+    for (int I = 0; I < Form->ComboBox1->count(); ++I) Entries << Form->ComboBox1->itemText(I);
+    QCOMPARE(Entries, (QStringList{"QX-1", "A-2", "QX-3", "BAD-4"}));
+    QCOMPARE(Form->ComboBox1->currentIndex(), 0);
+    QCOMPARE(Form->ComboBox1->currentText(), QString("QX-1"));
+    QCOMPARE(Changes.count(), 0);
+    QCOMPARE(Fake.CallNames(), (std::vector<std::string>{"Init", "Open", "GetCrates", "Close"}));
+    QCOMPARE(Form->LOG->count(), 5);
+    QVERIFY(Form->QX_PAN->isHidden());
+  }
+
+  void pickingAQxCrateShowsThePanelAndANonQxOneHidesIt() {
+    Scan();
+    Pick(2);
+    QCOMPARE(OpenedSerial(), std::string("QX-3"));
+    QVERIFY(Form->QX_PAN->isVisible());
+    QTRY_COMPARE(Form->LOG->geometry(), QRect(561, 49, 301, 545));
+    QCOMPARE(LogLines(Form->LOG), (QStringList{"Крейт QX-3 открылся", "Информация о крейте:",
+                                               "Тип Крейта: ZMK-D", "Интерфейс :TCP/IP"}));
+    QTest::keyClick(Form->ComboBox1, Qt::Key_Up);  // the keyboard picks too
+    QCOMPARE(OpenedSerial(), std::string("A-2"));
+    QVERIFY(Form->QX_PAN->isHidden());
+    QTRY_COMPARE(Form->LOG->geometry(), QRect(0, 49, 862, 545));
+  }
+
+  void failedOpenLeavesThePanelAsItWas() {
+    Scan();
+    Pick(0);
+    QVERIFY(Form->QX_PAN->isVisible());
+    Pick(3);
+    QCOMPARE(LogLines(Form->LOG).last(), QString("Крейт неоткрылся, ошибка -3"));
+    QVERIFY(Form->QX_PAN->isVisible());
+    QCOMPARE(Form->ComboBox1->currentText(), QString("BAD-4"));
+    Pick(1);
+    QVERIFY(Form->QX_PAN->isHidden());
+    Pick(3);
+    QVERIFY(Form->QX_PAN->isHidden());
+  }
+
+  void typingOpensTheCompletedCrateAndTextMatchingNothingOpensNothing() {
+    Scan();
+    Form->ComboBox1->setFocus();
+    Form->ComboBox1->lineEdit()->selectAll();
+    Type(Form->ComboBox1, "a");
+    QCOMPARE(Form->ComboBox1->currentText(), QString("A-2"));
+    QCOMPARE(OpenedSerial(), std::string("A-2"));
+    Fake.Calls.clear();
+    const int Lines = Form->LOG->count();
+    Type(Form->ComboBox1, "z");  // replaces the completed part: "az" matches nothing
+    QCOMPARE(Form->ComboBox1->currentIndex(), -1);
+    QCOMPARE(Form->ComboBox1->currentText(), QString("Az"));
+    QVERIFY(Fake.Calls.empty());
+    QCOMPARE(Form->LOG->count(), Lines);
+  }
+
+  void clearingTheLogChangesNothingElse() {
+    Scan();
+    Pick(0);
+    Fake.SetMarkCounters(7);
+    Form->Timer1Timer();
+    QVERIFY(Form->LOG->count() > 0);
+    const auto Calls = Fake.Calls.size();
+
+    QContextMenuEvent Menu(QContextMenuEvent::Mouse, QPoint(20, 20),
+                           Form->LOG->viewport()->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(Form->LOG->viewport(), &Menu);
+    QTRY_VERIFY(Form->PopupMenu1->isVisible());
+    QTest::keyClick(Form->PopupMenu1, Qt::Key_Down);
+    QTest::keyClick(Form->PopupMenu1, Qt::Key_Return);
+    QTRY_VERIFY(!Form->PopupMenu1->isVisible());
+
+    QCOMPARE(Form->LOG->count(), 0);
+    QCOMPARE(Fake.Calls.size(), Calls);
+    QCOMPARE(Form->ComboBox1->currentText(), QString("QX-1"));
+    QVERIFY(Form->QX_PAN->isVisible());
+    QCOMPARE(Form->Edit1->text(), QString("7"));
+    Form->N1Click();  // an empty log stays empty
+    QCOMPARE(Form->LOG->count(), 0);
+  }
+
+  void addingALineKeepsTheSelectionAndTheScrollPosition() {
+    for (int I = 0; I < 200; ++I) Form->Add("line " + std::to_string(I));
+    Form->LOG->setCurrentRow(50);
+    Form->LOG->scrollToItem(Form->LOG->item(50), QAbstractItemView::PositionAtTop);
+    QApplication::processEvents();
+    const int Scroll = Form->LOG->verticalScrollBar()->value();
+    Form->Add("Крейт X открылся");
+    QApplication::processEvents();
+    QCOMPARE(Form->LOG->count(), 201);
+    QCOMPARE(Form->LOG->item(200)->text(), QString("Крейт X открылся"));
+    QCOMPARE(Form->LOG->currentRow(), 50);
+    QCOMPARE(Form->LOG->selectedItems().size(), 1);
+    QCOMPARE(Form->LOG->selectedItems().first()->text(), QString("line 50"));
+    QCOMPARE(Form->LOG->verticalScrollBar()->value(), Scroll);
+    QCOMPARE(Form->LOG->selectionMode(), QAbstractItemView::SingleSelection);
+    QVERIFY(!Form->LOG->isSortingEnabled());
+  }
+
+  void keyboardOrderRunsThroughTheStripTheLogAndThePanel() {
+    Form->QX_PAN->show();
+    const char* Order[] = {"Button1",   "ComboBox1", "LOG",       "Button2",   "Button4",
+                           "Button5",   "ComboBox2", "ComboBox3", "CheckBox1", "ComboBox6",
+                           "ComboBox7", "ComboBox8", "ComboBox9", "ComboBox4", "ComboBox5",
+                           "Edit1",     "Button3",   "Button1"};
+    Form->Button1->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), Form->Button1);
+    for (const char* Name : Order) {
+      QCOMPARE(QApplication::focusWidget()->objectName(), QString(Name));
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    Form->QX_PAN->hide();
+    Form->LOG->setFocus();
+    QTest::keyClick(Form->LOG, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), Form->Button1);
+  }
+
+  void anEscapingExceptionIsShownAndTheWindowGoesOn() {
+    Fake.SetCrates(Crates);
+    Fake.ThrowOnNext = EZmk::GetCrates;
+    QString Shown;
+    QTimer::singleShot(0, this, [&] {
+      if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        Shown = Box->text();
+        Box->accept();
+      }
+    });
+    QTest::mouseClick(Form->Button1, Qt::LeftButton);
+    QCOMPARE(Shown, QString("library failure"));
+    QCOMPARE(Form->ComboBox1->count(), 0);  // that scan ended where it failed
+    QTest::mouseClick(Form->Button1, Qt::LeftButton);
+    QCOMPARE(Form->ComboBox1->count(), 4);
+  }
+
+  // --- the synchronisation panel ---
+
+  void panelControlsHaveTheirPlacesTextsAndSettings() {
+    const struct {
+      const char* Name;
+      QRect Place;
+      const char* Text;
+    } Controls[] = {
+        {"Label1", {24, 40, 25, 13}, "I/O 0"},
+        {"CheckBox1", {288, 72, 73, 17}, "DIGOUT_EN"},
+        {"Label2", {24, 88, 25, 13}, "I/O 1"},
+        {"Label3", {24, 136, 25, 13}, "I/O 2"},
+        {"Label4", {24, 184, 25, 13}, "I/O 3"},
+        {"Button5", {88, 248, 401, 25}, "Прописать конфигурацию пинов"},
+        {"Label6", {104, 320, 88, 13}, "Метки СЕКУНДА"},
+        {"Label5", {352, 320, 73, 13}, "Метки СТАРТ:"},
+        {"Button2", {88, 384, 161, 25}, "Запустить Секудные метки"},
+        {"Button4", {344, 384, 161, 25}, "Метка СТАРТ"},
+        {"Button3", {88, 424, 161, 25}, "Остановить Метки "},
+        {"Label7", {21, 483, 92, 24}, "SECONDS"},
+        {"Edit1", {120, 480, 121, 33}, "0"},
+        {"Label8", {317, 483, 74, 24}, "STARTS"},
+        {"Edit2", {400, 480, 121, 32}, "0"},
+        {"ComboBox2", {96, 40, 145, 21}, "ВХОД        DIG_IN1"},
+        {"ComboBox3", {96, 88, 145, 21}, "ВХОД        DIG_IN1"},
+        {"ComboBox4", {96, 136, 145, 21}, "ВХОД        DIG_IN1"},
+        {"ComboBox5", {96, 184, 145, 21}, "ВХОД        DIG_IN1"},
+        {"ComboBox6", {384, 72, 145, 21}, "DIGOUT  const  LOW"},
+        {"ComboBox7", {384, 120, 145, 21}, "DIGOUT  const  LOW"},
+        {"ComboBox8", {88, 344, 161, 21}, "MARK_OFF"},
+        {"ComboBox9", {344, 344, 161, 21}, "MARK_OFF"},
+    };
+    QCOMPARE(Form->QX_PAN->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 23);
+    for (const auto& C : Controls) {
+      auto* W = Form->QX_PAN->findChild<QWidget*>(C.Name, Qt::FindDirectChildrenOnly);
+      QVERIFY2(W, C.Name);
+      QCOMPARE(W->pos(), C.Place.topLeft());
+      // Labels and the check box grow with a wider fallback font; the rest keep their size.
+      if (qobject_cast<QLabel*>(W) || qobject_cast<QCheckBox*>(W)) {
+        QVERIFY2(W->width() >= C.Place.width() && W->height() >= C.Place.height(), C.Name);
+        QVERIFY2(W->width() >= W->sizeHint().width(), C.Name);
+      } else {
+        QCOMPARE(W->size(), C.Place.size());
+      }
+      QString Text;
+      if (auto* L = qobject_cast<QLabel*>(W)) Text = L->text();
+      if (auto* B = qobject_cast<QAbstractButton*>(W)) Text = B->text();
+      if (auto* E = qobject_cast<QLineEdit*>(W)) Text = E->text();
+      if (auto* L = qobject_cast<QComboBox*>(W)) Text = L->currentText();
+      QCOMPARE(Text, QString::fromUtf8(C.Text));
+    }
+    for (QWidget* Large : {static_cast<QWidget*>(Form->Label7), static_cast<QWidget*>(Form->Label8),
+                           static_cast<QWidget*>(Form->Edit1), static_cast<QWidget*>(Form->Edit2)})
+      QCOMPARE(Large->font().pixelSize(), 21);
+    QCOMPARE(Form->Button5->font().pixelSize(), 11);
+    QVERIFY(Form->Edit1->isEnabled());
+    QVERIFY(!Form->Edit1->isReadOnly());
+    QVERIFY(!Form->Edit2->isEnabled());
+    QVERIFY(!Form->CheckBox1->isChecked());
+  }
+
+  void panelListsHoldTheirEntriesInOrder() {
+    const QStringList UserIO = {"ВХОД        DIG_IN1", "ВХОД        DIG_IN2", "ВЫХОД     DIGOUT...",
+                                "DEF_VAL  (DIGOUT).."};
+    const QStringList DigOut = {"DIGOUT  const  LOW",
+                                "DIGOUT  coust   HI",
+                                "DIGOUT  to USERIO0",
+                                "DIGOUT  to USERIO1",
+                                "DIGOUT  to DIGIN1",
+                                "DIGOUT  to DIGIN2",
+                                "DIGOUT  START    OUT",
+                                "DIGOUT  SECOND OUT",
+                                "DEFAULT (const LOW)",
+                                "",
+                                "",
+                                "",
+                                ""};
+    const QStringList Marks = {"MARK_OFF",
+                               "MARK_EXT_DIGIN1_RISE",
+                               "MARK_EXT_DIGIN1_FALL",
+                               "MARK_EXT_DIGIN2_RISE",
+                               "MARK_EXT_DIGIN2_FALL",
+                               "MARK_INTERNAL",
+                               "",
+                               "",
+                               "",
+                               "",
+                               ""};
+    const std::pair<TComboBox*, const QStringList*> Lists[] = {
+        {Form->ComboBox2, &UserIO}, {Form->ComboBox3, &UserIO}, {Form->ComboBox4, &UserIO},
+        {Form->ComboBox5, &UserIO}, {Form->ComboBox6, &DigOut}, {Form->ComboBox7, &DigOut},
+        {Form->ComboBox8, &Marks},  {Form->ComboBox9, &Marks}};
+    for (const auto& [List, Entries] : Lists) {
+      QStringList Actual;
+      for (int I = 0; I < List->count(); ++I) Actual << List->itemText(I);
+      QCOMPARE(Actual, *Entries);
+      QCOMPARE(List->currentIndex(), 0);
+      QCOMPARE(List->maxVisibleItems(), 8);
+    }
+  }
+
+  void writePinConfigSendsTheSelectionIndexes_data() {
+    QTest::addColumn<QList<int>>("Indexes");  // ComboBox2..7, then the check box
+    QTest::addColumn<QList<int>>("Words");
+    QTest::newRow("all first entries")
+        << QList<int>{0, 0, 0, 0, 0, 0, 0} << QList<int>{0, 0, 0, 0, 0, 0, 0};
+    QTest::newRow("I/O 2 DEF_VAL, DIGOUT 1 SECOND OUT, enabled")
+        << QList<int>{0, 0, 3, 0, 0, 7, 1} << QList<int>{0, 0, 3, 0, 0, 7, 1};
+    QTest::newRow("last empty DIGOUT entry")
+        << QList<int>{1, 2, 3, 0, 12, 8, 0} << QList<int>{1, 2, 3, 0, 12, 8, 0};
+  }
+
+  void writePinConfigSendsTheSelectionIndexes() {
+    QFETCH(QList<int>, Indexes);
+    QFETCH(QList<int>, Words);
+    TComboBox* Lists[] = {Form->ComboBox2, Form->ComboBox3, Form->ComboBox4,
+                          Form->ComboBox5, Form->ComboBox6, Form->ComboBox7};
+    for (int I = 0; I < 6; ++I) {
+      Lists[I]->setCurrentIndex(0);
+      for (int Step = 0; Step < Indexes[I]; ++Step) QTest::keyClick(Lists[I], Qt::Key_Down);
+    }
+    Form->CheckBox1->setChecked(Indexes[6] == 1);
+    QTest::mouseClick(Form->Button5, Qt::LeftButton);
+    const TZmkCall* Call = Fake.Last(EZmk::Config);
+    QVERIFY(Call);
+    const uint16_t* Sent = reinterpret_cast<const uint16_t*>(&Call->Config);
+    for (int I = 0; I < 7; ++I) QCOMPARE(int(Sent[I]), Words[I]);
+    QCOMPARE(LogLines(Form->LOG), QStringList{"Параметры установлены!!"});
+  }
+
+  void aListWithNoEntrySelectedSends65535() {
+    Form->ComboBox3->lineEdit()->selectAll();
+    Type(Form->ComboBox3, "zz");
+    QCOMPARE(Form->ComboBox3->currentIndex(), -1);
+    Fake.Script(EZmk::Config, 12);
+    QTest::mouseClick(Form->Button5, Qt::LeftButton);
+    QCOMPARE(Fake.Last(EZmk::Config)->Config.UserIO[1], uint16_t(65535));
+    QCOMPARE(LogLines(Form->LOG), QStringList{"Параметры не установились, ошибка: 12"});
+  }
+
+  void markButtonsPassTheWholeSelectionIndex() {
+    Form->ComboBox9->setCurrentIndex(10);
+    QTest::mouseClick(Form->Button4, Qt::LeftButton);
+    QCOMPARE(Fake.Last(EZmk::MakeStartMark)->Source, 10);
+
+    Form->ComboBox8->lineEdit()->selectAll();
+    Type(Form->ComboBox8, "xyz");
+    Fake.Script(EZmk::StartSecondMark, -5);
+    QTest::mouseClick(Form->Button2, Qt::LeftButton);
+    QCOMPARE(Fake.Last(EZmk::StartSecondMark)->Source, -1);
+
+    // Only the index counts, never the text in the field.
+    Form->ComboBox8->setCurrentIndex(5);
+    Form->ComboBox8->setEditText("MARK_OFF");
+    QTest::mouseClick(Form->Button2, Qt::LeftButton);
+    QCOMPARE(Fake.Last(EZmk::StartSecondMark)->Source, 5);
+    QCOMPARE(
+        LogLines(Form->LOG),
+        (QStringList{"СТАРТ!!!", "Незапустились метки СЕКУНД!, ошибка: -5", "ЗАПУСК СЕКУНД!!!!"}));
+  }
+
+  void stopTwiceIsTwoCallsAndTwoLines() {
+    Fake.Script(EZmk::StopSecondMark, 0);
+    Fake.Script(EZmk::StopSecondMark, -2);
+    QTest::mouseClick(Form->Button3, Qt::LeftButton);
+    QTest::mouseClick(Form->Button3, Qt::LeftButton);
+    QCOMPARE(Fake.Count(EZmk::StopSecondMark), 2);
+    QCOMPARE(LogLines(Form->LOG),
+             (QStringList{"СТОП СЕКУНД!!!!", "Неостановились метки секунд СТАРТ!, ошибка: -2"}));
+  }
+
+  void countersFollowTheOpenCrate() {
+    Fake.SetCrates(Crates);
+    Fake.SetMarkCounters(0xFFFFFFFF);  // nothing open: not read
+    Form->Timer1Timer();
+    QCOMPARE(Form->Edit1->text(), QString("0"));
+    QCOMPARE(Form->Edit2->text(), QString("0"));
+
+    Scan();
+    Pick(0);
+    Fake.Calls.clear();
+    const int Lines = Form->LOG->count();
+    const struct {
+      uint32_t Value;
+      const char* Seconds;
+      const char* Starts;
+    } Values[] = {
+        {(3u << 16) | 5u, "5", "3"}, {0x10000u, "0", "1"}, {0xFFFFFFFFu, "65535", "65535"}};
+    for (const auto& V : Values) {
+      Fake.SetMarkCounters(V.Value);
+      Form->Timer1Timer();
+      QCOMPARE(Form->Edit1->text(), QString(V.Seconds));
+      QCOMPARE(Form->Edit2->text(), QString(V.Starts));
+    }
+    // The timer does the same on its own, and typed text is overwritten.
+    Form->Edit1->setFocus();
+    Form->Edit1->selectAll();
+    QTest::keyClicks(Form->Edit1, "abc");
+    QCOMPARE(Form->Edit1->text(), QString("abc"));
+    Fake.SetMarkCounters(42);
+    QTRY_COMPARE(Form->Edit1->text(), QString("42"));
+    QCOMPARE(Form->Edit2->text(), QString("0"));
+    QVERIFY(Fake.Calls.empty());
+    QCOMPARE(Form->LOG->count(), Lines);
+
+    // A non-QX crate: panel hidden, fields refreshed all the same.
+    Pick(1);
+    QVERIFY(Form->QX_PAN->isHidden());
+    Fake.SetMarkCounters(9);
+    Form->Timer1Timer();
+    QCOMPARE(Form->Edit1->text(), QString("9"));
+
+    // A failed open: the last counts stay.
+    Pick(3);
+    Fake.OpenedRecord = const_cast<TCrateConnection*>(Fake.Last(EZmk::Open)->Record);
+    Fake.SetMarkCounters(77);
+    Form->Timer1Timer();
+    QCOMPARE(Form->Edit1->text(), QString("9"));
+  }
+
+  void panelKeepsTheOperatorsChoicesAcrossCrates() {
+    Scan();
+    Pick(0);
+    QTest::keyClick(Form->ComboBox6, Qt::Key_Down);
+    Form->ComboBox9->setCurrentIndex(5);
+    Form->CheckBox1->setChecked(true);
+    Pick(1);
+    QVERIFY(Form->QX_PAN->isHidden());
+    Pick(2);
+    QVERIFY(Form->QX_PAN->isVisible());
+    QCOMPARE(Form->ComboBox6->currentIndex(), 1);
+    QCOMPARE(Form->ComboBox9->currentIndex(), 5);
+    QVERIFY(Form->CheckBox1->isChecked());
+    QVERIFY(Form->Button2->isEnabled());
+    Pick(3);  // failed open: the panel stays and its buttons still reach the library
+    Fake.Calls.clear();
+    QTest::mouseClick(Form->Button4, Qt::LeftButton);
+    QCOMPARE(Fake.Count(EZmk::MakeStartMark), 1);
+  }
+};
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication Application(argc, argv);
+  TFormTest Test;
+  return QTest::qExec(&Test, argc, argv);
+}
+
+#include "form_test.moc"
