@@ -39,6 +39,36 @@ class ZmkSim : public ::testing::Test {
   TCrateConnection Record{};
 };
 
+TEST_F(ZmkSim, RecordFieldsSitAtTheirByteOffsetsLittleEndian) {
+  ASSERT_EQ(OpenCrate(Record, "QX-C-000117"), 0);
+  ASSERT_EQ(ZMK_MakeStartMark(&Record, MARK_INTERNAL), 0);
+  ASSERT_EQ(ZMK_StartSecondMark(&Record, MARK_INTERNAL), 0);
+  ZmkSim_AdvanceClock(0x102 * 1000);
+  unsigned char Bytes[sizeof Record];
+  std::memcpy(Bytes, &Record, sizeof Bytes);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(Bytes + 6), 11), "QX-C-000117");
+  EXPECT_EQ(Bytes[6 + 11], 0);
+  const unsigned char Counters[4] = {0x02, 0x01, 0x01, 0x00};  // 0x00010102
+  EXPECT_EQ(std::memcmp(Bytes + 28, Counters, 4), 0);
+
+  TCrateList List{};
+  ASSERT_EQ(ZMK_Init(&Record), 0);
+  ASSERT_EQ(ZMK_Open(&Record), 0);
+  ASSERT_EQ(ZMK_GetCrates(&Record, &List), 0);
+  const char* Raw = reinterpret_cast<const char*>(&List);
+  EXPECT_STREQ(Raw + 0 * 17, "QX-C-000117");
+  EXPECT_STREQ(Raw + 1 * 17, "QX-D-000342");
+  EXPECT_EQ(std::string(Raw + 4 * 17, 16), "QXD-TCP-00000042");
+  EXPECT_EQ(Raw[4 * 17 + 16], 0);
+
+  const TPinConfig Config{{1, 2, 3, 0}, {7, 8}, 1};
+  const unsigned char Words[14] = {1, 0, 2, 0, 3, 0, 0, 0, 7, 0, 8, 0, 1, 0};
+  EXPECT_EQ(std::memcmp(&Config, Words, sizeof Words), 0);
+  const TCrateInfo Info{30, 2};
+  EXPECT_EQ(reinterpret_cast<const unsigned char*>(&Info)[0], 30);
+  EXPECT_EQ(reinterpret_cast<const unsigned char*>(&Info)[1], 2);
+}
+
 TEST_F(ZmkSim, ListsTheDefaultCratesFromSlotZeroAndZeroesTheRest) {
   TCrateList List;
   std::memset(&List, 0x55, sizeof List);

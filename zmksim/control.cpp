@@ -9,8 +9,8 @@ void ZmkSim_Reset() {
   TSimulator::Instance().Reset();
 }
 
-int32_t ZmkSim_SetCrates(const char* Spec) {
-  return TSimulator::Instance().SetCrates(Spec);
+int32_t ZmkSim_SetCrates(const char* Setting) {
+  return TSimulator::Instance().SetCrates(Setting);
 }
 
 void ZmkSim_AdvanceClock(int64_t Milliseconds) {

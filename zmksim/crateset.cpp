@@ -132,10 +132,10 @@ std::vector<TSimCrate> DefaultCrates() {
   };
 }
 
-std::vector<TSimCrate> ParseCrates(std::string_view Spec, std::ostream& Errors) {
+std::vector<TSimCrate> ParseCrates(std::string_view Setting, std::ostream& Errors) {
   std::vector<TSimCrate> Crates;
-  if (Spec.empty()) return Crates;
-  for (const auto Entry : Split(Spec, ',')) {
+  if (Setting.empty()) return Crates;
+  for (const auto Entry : Split(Setting, ',')) {
     TSimCrate Crate;
     auto Reason = ParseEntry(Entry, Crate);
     if (!Reason) {

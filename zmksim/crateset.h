@@ -21,7 +21,7 @@ std::vector<TSimCrate> DefaultCrates();
 
 // "SERIAL:TYPE:IFACE[:OPENERROR],..." with serials in UTF-8. Each malformed
 // entry gets one line on Errors, naming it, and is skipped.
-std::vector<TSimCrate> ParseCrates(std::string_view Spec, std::ostream& Errors);
+std::vector<TSimCrate> ParseCrates(std::string_view Setting, std::ostream& Errors);
 
 // Nothing when Text is not UTF-8 or has a character outside Windows-1251.
 std::optional<std::string> Utf8ToCp1251(std::string_view Text);

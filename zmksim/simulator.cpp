@@ -91,8 +91,8 @@ TSimulator& TSimulator::Instance() {
 }
 
 TSimulator::TSimulator() {
-  if (const char* Spec = std::getenv("ZMKSIM_CRATES"))
-    SetCrateList(ParseCrates(Spec, std::cerr));
+  if (const char* Setting = std::getenv("ZMKSIM_CRATES"))
+    SetCrateList(ParseCrates(Setting, std::cerr));
   else
     SetCrateList(DefaultCrates());
   RealOriginMs = RealMs();
@@ -356,8 +356,8 @@ void TSimulator::Reset() {
   Wake.notify_all();
 }
 
-int32_t TSimulator::SetCrates(const char* Spec) {
-  auto Parsed = ParseCrates(Spec ? Spec : "", std::cerr);
+int32_t TSimulator::SetCrates(const char* Setting) {
+  auto Parsed = ParseCrates(Setting ? Setting : "", std::cerr);
   std::lock_guard Lock(Mutex);
   Connections.clear();
   SetCrateList(std::move(Parsed));

@@ -33,7 +33,7 @@ class TSimulator {
   int32_t MakeStartMark(TCrateConnection* Record, int32_t Source);
 
   void Reset();
-  int32_t SetCrates(const char* Spec);
+  int32_t SetCrates(const char* Setting);
   void AdvanceClock(int64_t Milliseconds);
   int64_t Now();
   void FailNext(ZmkSimFunction Function, int32_t Code);

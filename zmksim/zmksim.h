@@ -40,7 +40,7 @@ extern "C" {
 void ZmkSim_Reset();
 // Replaces the crates ("SERIAL:TYPE:IFACE[:OPENERROR],..."; serials in UTF-8).
 // Malformed entries are reported on stderr and skipped; returns how many were taken.
-int32_t ZmkSim_SetCrates(const char* Spec);
+int32_t ZmkSim_SetCrates(const char* Setting);
 // Advances the manual clock; returns once the library's thread has
 // brought every counter up to the new time.
 void ZmkSim_AdvanceClock(int64_t Milliseconds);
