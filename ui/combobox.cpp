@@ -4,7 +4,10 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
+#include "comboboxaccessible.h"
+
 TComboBox::TComboBox(QWidget* Parent) : QComboBox(Parent) {
+  TComboBoxAccessible::Install();
   setEditable(true);
   setCompleter(nullptr);  // completion is ours: inline, no popup
   setInsertPolicy(QComboBox::NoInsert);

@@ -150,6 +150,18 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), Controller(*this) {
   connect(LOG, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& At) { PopupMenu1->popup(LOG->viewport()->mapToGlobal(At)); });
   connect(N1, &QAction::triggered, this, &TForm1::N1Click);
+  // The log's menu from the keyboard, where the platform does not offer it
+  // itself: beside the current line, its one item ready for Enter.
+  auto* MenuKey = new QAction(LOG);
+  MenuKey->setShortcuts({QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)});
+  MenuKey->setShortcutContext(Qt::WidgetShortcut);
+  LOG->addAction(MenuKey);
+  connect(MenuKey, &QAction::triggered, this, [this] {
+    const QListWidgetItem* Current = LOG->currentItem();
+    const QPoint At = Current ? LOG->visualItemRect(Current).bottomLeft() : QPoint(0, 0);
+    PopupMenu1->popup(LOG->viewport()->mapToGlobal(At));
+    PopupMenu1->setActiveAction(N1);
+  });
   connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
   connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
   connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
@@ -160,6 +172,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), Controller(*this) {
   Timer1->setInterval(100);
   connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
   Timer1->start();
+
+  // Names for a screen reader where no label beside the control says it.
+  ComboBox1->setAccessibleName(QString::fromUtf8("Крейт"));
+  ComboBox6->setAccessibleName(QString::fromUtf8("DIGOUT 0"));
+  ComboBox7->setAccessibleName(QString::fromUtf8("DIGOUT 1"));
+  LOG->setAccessibleName(QString::fromUtf8("Журнал"));
 
   Button1->setFocus();
 }
@@ -208,6 +226,18 @@ void TForm1::CreatePanel() {
   Edit2->setFont(Large);
   Edit2->setText("0");
   Edit2->setEnabled(false);
+
+  // The labels beside the controls name them for a screen reader.
+  Label1->setBuddy(ComboBox2);
+  Label2->setBuddy(ComboBox3);
+  Label3->setBuddy(ComboBox4);
+  Label4->setBuddy(ComboBox5);
+  Label6->setBuddy(ComboBox8);
+  Label5->setBuddy(ComboBox9);
+  Label7->setBuddy(Edit1);
+  Label8->setBuddy(Edit2);
+  Edit1->setAccessibleDescription(QString::fromUtf8("Счётчик секундных меток"));
+  Edit2->setAccessibleDescription(QString::fromUtf8("Счётчик меток СТАРТ"));
 
   // The places are fixed; a fallback font wider than the original may need
   // more room, and a label grows rather than clip its text.

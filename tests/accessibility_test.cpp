@@ -1,0 +1,234 @@
+// What a screen reader finds in the window, and one whole operator session
+// done from the keyboard alone.
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+#include "fakezmk.h"
+#include "ui/qx_synch.h"
+
+namespace {
+
+// Counts every mouse event the application sees.
+class TMouseWatch : public QObject {
+ public:
+  int Events = 0;
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    switch (Event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+        ++Events;
+        break;
+      default:
+        break;
+    }
+    return QObject::eventFilter(Watched, Event);
+  }
+};
+
+}  // namespace
+
+class TAccessibilityTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TForm1> Form;
+  TFakeZmk& Fake = TFakeZmk::Get();
+
+  // A key as the keyboard gives it: to the open popup if there is one, else to the focus.
+  void Press(Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
+    QWidget* Target = QApplication::activePopupWidget();
+    if (Target && Target->focusWidget()) Target = Target->focusWidget();
+    if (!Target) Target = QApplication::focusWidget();
+    QVERIFY(Target);
+    QTest::keyClick(Target, Key, Modifiers);
+  }
+
+  void TabTo(QWidget* Wanted, bool Back = false) {
+    for (int I = 0; I < 40 && QApplication::focusWidget() != Wanted; ++I)
+      Press(Back ? Qt::Key_Backtab : Qt::Key_Tab, Back ? Qt::ShiftModifier : Qt::NoModifier);
+    QCOMPARE(QApplication::focusWidget(), Wanted);
+  }
+
+  // Opens the focused list, moves Steps entries down and picks with Enter.
+  void PickInPopup(Qt::Key Opener, int Steps) {
+    auto* Combo = qobject_cast<QComboBox*>(QApplication::focusWidget());
+    QVERIFY(Combo);
+    Press(Opener, Opener == Qt::Key_Down ? Qt::AltModifier : Qt::NoModifier);
+    QTRY_VERIFY(Combo->view()->isVisible());
+    for (int I = 0; I < Steps; ++I) Press(Qt::Key_Down);
+    Press(Qt::Key_Return);
+    QTRY_VERIFY(!Combo->view()->isVisible());
+  }
+
+ private slots:
+  void init() {
+    Fake.Reset();
+    Form = std::make_unique<TForm1>();
+    Form->show();
+    QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+    Form->QX_PAN->show();
+  }
+
+  void cleanup() { Form.reset(); }
+
+  void everyControlHasANameAndARole_data() {
+    QTest::addColumn<QString>("Control");
+    QTest::addColumn<QString>("Name");
+    QTest::addColumn<int>("Role");
+    QTest::addColumn<QString>("LabelledBy");
+    const int Button = QAccessible::Button, Combo = QAccessible::ComboBox,
+              Text = QAccessible::EditableText;
+    QTest::newRow("Button1") << "Button1"
+                             << "Od" << Button << "";
+    QTest::newRow("ComboBox1") << "ComboBox1"
+                               << "Крейт" << Combo << "";
+    QTest::newRow("LOG") << "LOG"
+                         << "Журнал" << int(QAccessible::List) << "";
+    QTest::newRow("ComboBox2") << "ComboBox2"
+                               << "I/O 0" << Combo << "Label1";
+    QTest::newRow("ComboBox3") << "ComboBox3"
+                               << "I/O 1" << Combo << "Label2";
+    QTest::newRow("ComboBox4") << "ComboBox4"
+                               << "I/O 2" << Combo << "Label3";
+    QTest::newRow("ComboBox5") << "ComboBox5"
+                               << "I/O 3" << Combo << "Label4";
+    QTest::newRow("ComboBox6") << "ComboBox6"
+                               << "DIGOUT 0" << Combo << "";
+    QTest::newRow("ComboBox7") << "ComboBox7"
+                               << "DIGOUT 1" << Combo << "";
+    QTest::newRow("ComboBox8") << "ComboBox8"
+                               << "Метки СЕКУНДА" << Combo << "Label6";
+    QTest::newRow("ComboBox9") << "ComboBox9"
+                               << "Метки СТАРТ:" << Combo << "Label5";
+    QTest::newRow("CheckBox1") << "CheckBox1"
+                               << "DIGOUT_EN" << int(QAccessible::CheckBox) << "";
+    QTest::newRow("Button5") << "Button5"
+                             << "Прописать конфигурацию пинов" << Button << "";
+    QTest::newRow("Button2") << "Button2"
+                             << "Запустить Секудные метки" << Button << "";
+    QTest::newRow("Button4") << "Button4"
+                             << "Метка СТАРТ" << Button << "";
+    QTest::newRow("Button3") << "Button3"
+                             << "Остановить Метки " << Button << "";
+    QTest::newRow("Edit1") << "Edit1"
+                           << "SECONDS" << Text << "Label7";
+    QTest::newRow("Edit2") << "Edit2"
+                           << "STARTS" << Text << "Label8";
+  }
+
+  void everyControlHasANameAndARole() {
+    QFETCH(QString, Control);
+    QFETCH(QString, Name);
+    QFETCH(int, Role);
+    QFETCH(QString, LabelledBy);
+    auto* Widget = Form->findChild<QWidget*>(Control);
+    QVERIFY(Widget);
+    QAccessibleInterface* Face = QAccessible::queryAccessibleInterface(Widget);
+    QVERIFY(Face);
+    QCOMPARE(Face->text(QAccessible::Name), Name);
+    QCOMPARE(int(Face->role()), Role);
+    if (Role == QAccessible::ComboBox) {
+      QCOMPARE(Face->text(QAccessible::Value), qobject_cast<QComboBox*>(Widget)->currentText());
+      QVERIFY(Face->state().editable);
+    }
+    if (!LabelledBy.isEmpty()) {
+      QStringList Labels;
+      for (const auto& [Label, Kind] : Face->relations(QAccessible::Label))
+        Labels << Label->object()->objectName();
+      QVERIFY2(Labels.contains(LabelledBy), qPrintable(Labels.join(',')));
+    }
+  }
+
+  void countersSayWhatTheyCountAndShowTheirValue() {
+    QAccessibleInterface* Seconds = QAccessible::queryAccessibleInterface(Form->Edit1);
+    QAccessibleInterface* Starts = QAccessible::queryAccessibleInterface(Form->Edit2);
+    QCOMPARE(Seconds->text(QAccessible::Description), QString("Счётчик секундных меток"));
+    QCOMPARE(Starts->text(QAccessible::Description), QString("Счётчик меток СТАРТ"));
+    QCOMPARE(Seconds->text(QAccessible::Value), QString("0"));
+    Fake.SetCrates({{"QX-1", 30, 1}});
+    Form->Button1Click();
+    QTest::keyClick(Form->ComboBox1, Qt::Key_Up);  // re-picks entry 0: a pick all the same
+    Form->ComboBox1->setFocus();
+    Press(Qt::Key_F4);
+    QTRY_VERIFY(Form->ComboBox1->view()->isVisible());
+    Press(Qt::Key_Return);
+    QVERIFY(Form->Edit1->isVisible());
+    Fake.SetMarkCounters((4u << 16) | 1234u);
+    Form->Timer1Timer();
+    QCOMPARE(Seconds->text(QAccessible::Value), QString("1234"));
+    QCOMPARE(Starts->text(QAccessible::Value), QString("4"));
+    QVERIFY(Starts->state().disabled);
+  }
+
+  void aWholeSessionFromTheKeyboardAlone() {
+    Form->QX_PAN->hide();
+    TMouseWatch Mouse;
+    qApp->installEventFilter(&Mouse);
+    Fake.SetCrates({{"A-1", 10, 1}, {"QX-2", 30, 2}});
+
+    QCOMPARE(QApplication::focusWidget(), Form->Button1);
+    Press(Qt::Key_Space);  // scan
+    QCOMPARE(Form->ComboBox1->count(), 2);
+    TabTo(Form->ComboBox1);
+    PickInPopup(Qt::Key_Down, 1);  // Alt+Down, Down, Enter: the QX crate
+    QCOMPARE(std::string(Fake.Last(EZmk::Open)->Serial.c_str()), std::string("QX-2"));
+    QVERIFY(Form->QX_PAN->isVisible());
+
+    TabTo(Form->ComboBox4);
+    PickInPopup(Qt::Key_F4, 3);  // DEF_VAL
+    TabTo(Form->CheckBox1, true);
+    Press(Qt::Key_Space);
+    TabTo(Form->Button5, true);
+    Press(Qt::Key_Space);
+    const TZmkCall* Config = Fake.Last(EZmk::Config);
+    QVERIFY(Config);
+    QCOMPARE(int(Config->Config.UserIO[2]), 3);
+    QCOMPARE(int(Config->Config.DigOutEn), 1);
+
+    TabTo(Form->ComboBox8);
+    PickInPopup(Qt::Key_F4, 5);  // MARK_INTERNAL
+    TabTo(Form->Button2, true);
+    Press(Qt::Key_Space);
+    QCOMPARE(Fake.Last(EZmk::StartSecondMark)->Source, 5);
+
+    TabTo(Form->LOG);
+    QVERIFY(Form->LOG->count() > 0);
+    Press(Qt::Key_F10, Qt::ShiftModifier);
+    QTRY_VERIFY(Form->PopupMenu1->isVisible());
+    Press(Qt::Key_Return);
+    QTRY_VERIFY(!Form->PopupMenu1->isVisible());
+    QCOMPARE(Form->LOG->count(), 0);
+
+    Form->Add("again");
+    Press(Qt::Key_Menu);
+    QTRY_VERIFY(Form->PopupMenu1->isVisible());
+    Press(Qt::Key_Return);
+    QTRY_COMPARE(Form->LOG->count(), 0);
+
+    qApp->removeEventFilter(&Mouse);
+    QCOMPARE(Mouse.Events, 0);
+  }
+};
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication Application(argc, argv);
+  TAccessibilityTest Test;
+  return QTest::qExec(&Test, argc, argv);
+}
+
+#include "accessibility_test.moc"

@@ -1,0 +1,62 @@
+#include "comboboxaccessible.h"
+
+#include <QAbstractItemView>
+#include <QLineEdit>
+
+#include "combobox.h"
+
+namespace {
+
+QAccessibleInterface* Factory(const QString& ClassName, QObject* Object) {
+  if (ClassName == QLatin1String("TComboBox"))
+    if (auto* Combo = qobject_cast<TComboBox*>(Object)) return new TComboBoxAccessible(Combo);
+  return nullptr;
+}
+
+}  // namespace
+
+TComboBoxAccessible::TComboBoxAccessible(TComboBox* Combo)
+    : QAccessibleWidget(Combo, QAccessible::ComboBox) {}
+
+void TComboBoxAccessible::Install() {
+  static const bool Installed = (QAccessible::installFactory(&Factory), true);
+  (void)Installed;
+}
+
+TComboBox* TComboBoxAccessible::Combo() const {
+  return static_cast<TComboBox*>(widget());
+}
+
+QString TComboBoxAccessible::text(QAccessible::Text Kind) const {
+  const QString Field = Combo()->lineEdit()->text();
+  switch (Kind) {
+    case QAccessible::Name: {
+      const QString Name = QAccessibleWidget::text(Kind);  // accessible name, else the label
+      return Name.isEmpty() ? Field : Name;
+    }
+    case QAccessible::Value:
+      return Field;
+    default:
+      return QAccessibleWidget::text(Kind);
+  }
+}
+
+QAccessible::State TComboBoxAccessible::state() const {
+  QAccessible::State State = QAccessibleWidget::state();
+  State.editable = true;
+  State.expandable = true;
+  State.expanded = Combo()->view()->isVisible();
+  State.collapsed = !State.expanded;
+  return State;
+}
+
+QStringList TComboBoxAccessible::actionNames() const {
+  return QStringList{showMenuAction()} + QAccessibleWidget::actionNames();
+}
+
+void TComboBoxAccessible::doAction(const QString& Action) {
+  if (Action == showMenuAction() || Action == pressAction())
+    Combo()->showPopup();
+  else
+    QAccessibleWidget::doAction(Action);
+}
