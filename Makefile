@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test screenshot clean
+.PHONY: all deps configure build run test screenshot asan tsan fuzz vendor-check clean
 
 all: build
 
@@ -31,5 +31,41 @@ test: build
 screenshot: build
 	xvfb-run -a -s "-screen 0 1280x900x24" $(BUILD_DIR)/tools/qx_synch_screenshot $(BUILD_DIR)/screenshot.png
 
+# Checks CI runs besides the normal build, each in a build tree of its own.
+SANITIZE_FLAGS := -fno-omit-frame-pointer -fno-sanitize-recover=all -g
+TSAN_TESTS := zmksim_tests cratecontroller_tests controller_e2e_tests library_e2e_tests form_e2e_tests
+FUZZ_SECONDS ?= 60
+
+asan: deps
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+	  "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined $(SANITIZE_FLAGS)"
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && ctest --output-on-failure -j $(JOBS) -E '^(install_layout|debian_package)$$'
+
+tsan: deps
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+	  "-DCMAKE_CXX_FLAGS=-fsanitize=thread $(SANITIZE_FLAGS)"
+	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS)
+	cd build-tsan && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=1" \
+	  ctest --output-on-failure -j $(JOBS) -L tsan
+
+fuzz: deps
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DQX_FUZZ=ON \
+	  "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined,fuzzer-no-link $(SANITIZE_FLAGS)"
+	cmake --build build-fuzz -j $(JOBS) --target controller_fuzz
+	rm -rf build-fuzz/corpus && mkdir -p build-fuzz/corpus && cp fuzz/corpus/* build-fuzz/corpus/
+	cd build-fuzz && ./fuzz/controller_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	  -artifact_prefix=$(CURDIR)/build-fuzz/ corpus ../fuzz/corpus
+
+# The program and the end-to-end test linked against a crate library given by
+# path, here the stand-in built by the normal build.
+vendor-check: build
+	cmake -S . -B build-vendor -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DZMKAPI_LIBRARY=$(CURDIR)/$(BUILD_DIR)/libzmkapi.so
+	cmake --build build-vendor -j $(JOBS) --target qx_synch library_e2e_tests
+	ldd build-vendor/tests/library_e2e_tests | grep -q "$(CURDIR)/$(BUILD_DIR)/libzmkapi.so"
+	ldd build-vendor/ui/qx_synch | grep -q "$(CURDIR)/$(BUILD_DIR)/libzmkapi.so"
+	test ! -e build-vendor/libzmkapi.so
+	cd build-vendor && ctest --output-on-failure -R '^LibraryE2E'
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz build-vendor

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev
   fonts-liberation2 fonts-dejavu-core
   xvfb xauth
+  desktop-file-utils dpkg-dev file
 )
 
 missing=()

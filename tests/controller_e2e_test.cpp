@@ -1,6 +1,8 @@
 // TCrateController against the stand-in library, its clock driven by the test.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "control/cratecontroller.h"
 #include "testlog.h"
 #include "zmkapi/zmkapidefine.h"
@@ -101,6 +103,29 @@ TEST_F(ControllerE2E, CommandsWithNoCrateOpenReportTheLibrarysError) {
             "Неостановились метки секунд СТАРТ!, ошибка: " + std::to_string(ZMKSIM_E_BAD_RECORD));
   EXPECT_EQ(Log.Lines.back(),
             "Незапустилась метка СТАРТ!, ошибка: " + std::to_string(ZMKSIM_E_NOT_QX));
+}
+
+TEST_F(ControllerE2E, CountersReadWhileTheLibrarysThreadWritesThem) {
+  TCrateController Ctl(Log);
+  Ctl.ScanCrates();
+  ASSERT_TRUE(Ctl.SelectCrate(0));
+  Ctl.StartSecondMarks(MARK_INTERNAL);
+  // The clock advances from another thread while this one reads as the timer does.
+  std::thread Clock([] {
+    for (int I = 0; I < 2000; ++I) ZmkSim_AdvanceClock(1000);
+  });
+  uint16_t Last = 0;
+  bool Done = false;
+  while (!Done) {
+    Done = ZmkSim_Now() >= 2000 * 1000;
+    const auto Counts = Ctl.ReadMarkCounters();
+    ASSERT_TRUE(Counts);
+    EXPECT_GE(Counts->Seconds, Last);
+    EXPECT_EQ(Counts->Starts, 0);
+    Last = Counts->Seconds;
+  }
+  Clock.join();
+  EXPECT_EQ(Ctl.ReadMarkCounters()->Seconds, 2000);
 }
 
 }  // namespace
