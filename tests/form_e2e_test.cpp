@@ -5,9 +5,22 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <malloc.h>
 
 #include "ui/qx_synch.h"
 #include "zmksim/zmksim.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool Sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+#else
+constexpr bool Sanitized = false;
+#endif
 
 class TFormE2ETest : public QObject {
   Q_OBJECT
@@ -58,6 +71,53 @@ class TFormE2ETest : public QObject {
     for (int I = Form.LOG->count() - Expected.size(); I < Form.LOG->count(); ++I)
       Tail << Form.LOG->item(I)->text();
     QCOMPARE(Tail, Expected);
+    Form.N1Click();
+    QCOMPARE(Form.LOG->count(), 0);
+  }
+
+  // A long shift: over 70,000 simulated seconds of internal second marks, with
+  // the window ticking all along and a start mark now and then.
+  void aLongShiftWrapsTheSecondsAndKeepsEveryLine() {
+    TForm1 Form;
+    Form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Form));
+    QTest::mouseClick(Form.Button1, Qt::LeftButton);
+    QTest::keyClick(Form.ComboBox1, Qt::Key_Down);
+    Form.ComboBox8->setCurrentIndex(5);
+    Form.ComboBox9->setCurrentIndex(5);
+    QTest::mouseClick(Form.Button2, Qt::LeftButton);
+    QStringList Expected;
+    for (int I = 0; I < Form.LOG->count(); ++I) Expected << Form.LOG->item(I)->text();
+
+    const auto HeapInUse = [] { return static_cast<long long>(mallinfo2().uordblks); };
+    long long HeapAtStart = 0;
+    int Starts = 0;
+    const int StepSeconds = 100;
+    for (int Step = 1; Step <= 720; ++Step) {
+      ZmkSim_AdvanceClock(StepSeconds * 1000);
+      QApplication::processEvents();
+      Form.Timer1Timer();
+      const int Seconds = (Step * StepSeconds) % 65536;
+      QCOMPARE(Form.Edit1->text(), QString::number(Seconds));
+      if (Step % 60 == 0) {
+        QTest::mouseClick(Form.Button4, Qt::LeftButton);
+        Expected << "СТАРТ!!!";
+        ++Starts;
+        Form.Timer1Timer();
+        QCOMPARE(Form.Edit2->text(), QString::number(Starts));
+      }
+      if (Step == 10) HeapAtStart = HeapInUse();
+    }
+    QCOMPARE(Form.Edit1->text(), QString::number(72000 - 65536));
+    QCOMPARE(Starts, 12);
+    QStringList Lines;
+    for (int I = 0; I < Form.LOG->count(); ++I) Lines << Form.LOG->item(I)->text();
+    QCOMPARE(Lines, Expected);
+    // Flat apart from the log's own twelve lines: nothing is kept per tick.
+    // A sanitizer's allocator holds freed memory back, so it is measured without one.
+    if (!Sanitized)
+      QVERIFY2(HeapInUse() - HeapAtStart < 64 * 1024,
+               qPrintable(QString::number(HeapInUse() - HeapAtStart)));
     Form.N1Click();
     QCOMPARE(Form.LOG->count(), 0);
   }
