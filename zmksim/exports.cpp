@@ -1,5 +1,9 @@
 // The nine library functions, the only symbols that libzmkapi.so exports.
+#ifdef _WIN32
+#define ZMKAPI_EXPORT __declspec(dllexport)
+#else
 #define ZMKAPI_EXPORT __attribute__((visibility("default")))
+#endif
 #include "simulator.h"
 #include "zmkapi/zmkapi.h"
 
