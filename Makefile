@@ -36,20 +36,23 @@ SANITIZE_FLAGS := -fno-omit-frame-pointer -fno-sanitize-recover=all -g
 TSAN_TESTS := zmksim_tests cratecontroller_tests controller_e2e_tests library_e2e_tests form_e2e_tests
 FUZZ_SECONDS ?= 60
 
-asan: deps
+asan:
+	@bash scripts/deps.sh sanitizers
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
 	  "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined $(SANITIZE_FLAGS)"
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS) -E '^(install_layout|debian_package)$$'
 
-tsan: deps
+tsan:
+	@bash scripts/deps.sh sanitizers
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
 	  "-DCMAKE_CXX_FLAGS=-fsanitize=thread $(SANITIZE_FLAGS)"
 	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS)
 	cd build-tsan && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=1" \
 	  ctest --output-on-failure -j $(JOBS) -L tsan
 
-fuzz: deps
+fuzz:
+	@bash scripts/deps.sh sanitizers
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DQX_FUZZ=ON \
 	  "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined,fuzzer-no-link $(SANITIZE_FLAGS)"
 	cmake --build build-fuzz -j $(JOBS) --target controller_fuzz

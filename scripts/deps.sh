@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and `make run` need, but only
-# those that are missing: a second run asks dpkg and never touches apt.
+# Installs the Debian packages that the build, the tests and `make run` need,
+# plus those of the groups named on the command line (sanitizers, bench), but
+# only those missing: a second run asks dpkg and never touches apt.
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,13 @@ packages=(
   xvfb xauth
   desktop-file-utils dpkg-dev file
 )
+for group in "$@"; do
+  case "$group" in
+    sanitizers) packages+=(clang libclang-rt-14-dev) ;;
+    bench) packages+=(valgrind libbenchmark-dev hyperfine time) ;;
+    *) echo "deps.sh: unknown group $group" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

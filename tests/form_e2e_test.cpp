@@ -1,11 +1,12 @@
 // The whole program's window against the stand-in library, clock driven by the test.
+#include <malloc.h>
+
 #include <QApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
-#include <malloc.h>
 
 #include "ui/qx_synch.h"
 #include "zmksim/zmksim.h"

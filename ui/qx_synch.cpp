@@ -104,12 +104,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), Controller(*this) {
 
   CreateTopStrip();
 
-  LOG = new QListWidget(this);
+  LOG = new TLogList(this);
   LOG->setObjectName("LOG");
   LOG->setSelectionMode(QAbstractItemView::SingleSelection);
   LOG->setSortingEnabled(false);
-  // Every line has the same height; measuring each one would make a long log slow.
-  LOG->setUniformItemSizes(true);
   LOG->setContextMenuPolicy(Qt::CustomContextMenu);
 
   PopupMenu1 = new QMenu(this);

@@ -8,6 +8,7 @@
 #include "combobox.h"
 #include "control/cratecontroller.h"
 #include "control/logsink.h"
+#include "loglist.h"
 
 class QAction;
 class QCheckBox;
@@ -33,7 +34,7 @@ class TForm1 : public QWidget, public ILogSink {
   QPushButton* Button1;
   TComboBox* ComboBox1;
   QStatusBar* StatusBar1;
-  QListWidget* LOG;
+  TLogList* LOG;
   QGroupBox* QX_PAN;
   QMenu* PopupMenu1;
   QAction* N1;

@@ -1,0 +1,145 @@
+// TLogList: the log's own line layout, its scrolling, keyboard and mouse, and painting.
+#include "ui/loglist.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QScrollBar>
+#include <QTest>
+
+class TLogListTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QWidget* Window = nullptr;
+  TLogList* Log = nullptr;
+
+  void Fill(int Lines) {
+    QStringList Texts;
+    for (int I = 0; I < Lines; ++I) Texts << QString("line %1").arg(I);
+    Log->addItems(Texts);
+    QApplication::processEvents();
+  }
+
+  QPoint RowCentre(int Row) const {
+    return QPoint(
+        20, Row * Log->RowHeight() - Log->verticalScrollBar()->value() + Log->RowHeight() / 2);
+  }
+
+ private slots:
+  void init() {
+    Window = new QWidget;
+    Window->resize(300, 200);
+    QFont Font({"Liberation Sans", "DejaVu Sans"});
+    Font.setPixelSize(11);  // the window's font
+    Window->setFont(Font);
+    Log = new TLogList(Window);
+    Log->setGeometry(0, 0, 300, 200);
+    Log->setSelectionMode(QAbstractItemView::SingleSelection);
+    Window->show();
+    QVERIFY(QTest::qWaitForWindowActive(Window));
+  }
+
+  void cleanup() { delete Window; }
+
+  void linesStandOneRowHeightApartAndPointsFindThem() {
+    Fill(100);
+    const int H = Log->RowHeight();
+    QCOMPARE(H, 13);
+    for (int Row : {0, 1, 7, 99}) {
+      const QRect R = Log->visualItemRect(Log->item(Row));
+      QCOMPARE(R.top(), Row * H);
+      QCOMPARE(R.height(), H);
+      QCOMPARE(Log->indexAt(R.center()).row(), Row);
+    }
+    QVERIFY(!Log->indexAt(QPoint(5, 100 * H + 1 - Log->verticalScrollBar()->value())).isValid());
+    QVERIFY(!Log->indexAt(QPoint(5, -1)).isValid());
+    QCOMPARE(Log->verticalScrollBar()->maximum(), 100 * H - Log->viewport()->height());
+  }
+
+  void scrollingMovesTheLinesAndScrollToShowsOne() {
+    Fill(100);
+    const int H = Log->RowHeight();
+    Log->scrollToItem(Log->item(99));
+    QCOMPARE(Log->verticalScrollBar()->value(), Log->verticalScrollBar()->maximum());
+    QVERIFY(Log->viewport()->rect().contains(Log->visualItemRect(Log->item(99))));
+    Log->scrollToItem(Log->item(40), QAbstractItemView::PositionAtTop);
+    QCOMPARE(Log->verticalScrollBar()->value(), 40 * H);
+    QCOMPARE(Log->visualItemRect(Log->item(40)).top(), 0);
+    QCOMPARE(Log->indexAt(QPoint(5, 1)).row(), 40);
+    Log->scrollToItem(Log->item(41));  // already visible: stays
+    QCOMPARE(Log->verticalScrollBar()->value(), 40 * H);
+  }
+
+  void keyboardMovesTheCurrentLine() {
+    Fill(100);
+    Log->setFocus();
+    Log->setCurrentRow(0);
+    QTest::keyClick(Log, Qt::Key_Down);
+    QCOMPARE(Log->currentRow(), 1);
+    QTest::keyClick(Log, Qt::Key_End);
+    QCOMPARE(Log->currentRow(), 99);
+    QVERIFY(Log->viewport()->rect().contains(Log->visualItemRect(Log->item(99))));
+    QTest::keyClick(Log, Qt::Key_Home);
+    QCOMPARE(Log->currentRow(), 0);
+    QTest::keyClick(Log, Qt::Key_PageDown);
+    QCOMPARE(Log->currentRow(), Log->viewport()->height() / Log->RowHeight());
+    QTest::keyClick(Log, Qt::Key_Up);
+    QCOMPARE(Log->selectedItems().size(), 1);
+    QCOMPARE(Log->selectedItems().first(), Log->currentItem());
+  }
+
+  void aClickSelectsTheLineUnderIt() {
+    Fill(50);
+    Log->scrollToItem(Log->item(20), QAbstractItemView::PositionAtTop);
+    QTest::mouseClick(Log->viewport(), Qt::LeftButton, {}, RowCentre(23));
+    QCOMPARE(Log->currentRow(), 23);
+    QCOMPARE(Log->selectedItems().size(), 1);
+    QCOMPARE(Log->selectedItems().first()->text(), QString("line 23"));
+    QTest::mouseClick(Log->viewport(), Qt::LeftButton, {}, RowCentre(25));
+    QCOMPARE(Log->selectedItems().first()->text(), QString("line 25"));
+  }
+
+  void addingKeepsTheViewAndALongLineWidensIt() {
+    Fill(100);
+    Log->setCurrentRow(10);
+    Log->verticalScrollBar()->setValue(30);
+    QCOMPARE(Log->horizontalScrollBar()->maximum(), 0);
+    Log->addItem(QString(200, QChar('W')));
+    QApplication::processEvents();
+    QCOMPARE(Log->verticalScrollBar()->value(), 30);
+    QCOMPARE(Log->currentRow(), 10);
+    QVERIFY(Log->horizontalScrollBar()->maximum() > 0);
+    Log->clear();
+    QApplication::processEvents();
+    QCOMPARE(Log->horizontalScrollBar()->maximum(), 0);
+    QCOMPARE(Log->verticalScrollBar()->maximum(), 0);
+    QVERIFY(!Log->indexAt(QPoint(5, 5)).isValid());
+  }
+
+  void linesArePaintedWhereTheyStand() {
+    Log->addItem("WWWWWWWWWWWW");
+    Log->addItem("");
+    Log->setCurrentRow(0);
+    QApplication::processEvents();
+    const QImage Image = Log->viewport()->grab().toImage();
+    const int H = Log->RowHeight();
+    const auto Inked = [&](int Row) {
+      const QColor Background = Image.pixelColor(Image.width() - 2, Row * H + H / 2);
+      int Count = 0;
+      for (int Y = Row * H; Y < (Row + 1) * H; ++Y)
+        for (int X = 0; X < 80; ++X) Count += Image.pixelColor(X, Y) != Background;
+      return Count;
+    };
+    QVERIFY(Inked(0) > 20);  // the text of the first line
+    QCOMPARE(Inked(1), 0);   // the empty second line
+  }
+};
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication Application(argc, argv);
+  TLogListTest Test;
+  return QTest::qExec(&Test, argc, argv);
+}
+
+#include "loglist_test.moc"

@@ -1,0 +1,214 @@
+#include "loglist.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+
+TLogList::TLogList(QWidget* Parent) : QListWidget(Parent) {
+  setUniformItemSizes(true);
+  setVerticalScrollMode(ScrollPerPixel);
+  setHorizontalScrollMode(ScrollPerPixel);
+  MeasureLineHeight();
+}
+
+void TLogList::MeasureLineHeight() {
+  // At least the list box's 13 pixels; more only if the font needs it.
+  LineHeight = std::max(13, fontMetrics().height());
+}
+
+int TLogList::LineWidth(int Row) const {
+  QStyleOptionViewItem Option;
+  initViewItemOption(&Option);
+  const QModelIndex Index = model()->index(Row, 0, rootIndex());
+  return itemDelegateForIndex(Index)->sizeHint(Option, Index).width();
+}
+
+void TLogList::RecomputeContentWidth() {
+  ContentWidth = 0;
+  for (int Row = 0; Row < count(); ++Row) ContentWidth = std::max(ContentWidth, LineWidth(Row));
+}
+
+int TLogList::RowAt(int ViewportY) const {
+  const int Y = ViewportY + verticalOffset();
+  return Y < 0 ? -1 : Y / LineHeight;
+}
+
+QRect TLogList::visualRect(const QModelIndex& Index) const {
+  if (!Index.isValid() || Index.model() != model() || Index.parent() != rootIndex()) return {};
+  return QRect(-horizontalOffset(), Index.row() * LineHeight - verticalOffset(),
+               std::max(ContentWidth, viewport()->width()), LineHeight);
+}
+
+QModelIndex TLogList::indexAt(const QPoint& Point) const {
+  const int Row = RowAt(Point.y());
+  if (Row < 0 || Row >= count() || Point.x() + horizontalOffset() < 0) return {};
+  return model()->index(Row, 0, rootIndex());
+}
+
+void TLogList::scrollTo(const QModelIndex& Index, ScrollHint Hint) {
+  if (!Index.isValid()) return;
+  const int Top = Index.row() * LineHeight;
+  const int Height = viewport()->height();
+  QScrollBar* Bar = verticalScrollBar();
+  switch (Hint) {
+    case PositionAtTop:
+      Bar->setValue(Top);
+      break;
+    case PositionAtBottom:
+      Bar->setValue(Top + LineHeight - Height);
+      break;
+    case PositionAtCenter:
+      Bar->setValue(Top + LineHeight / 2 - Height / 2);
+      break;
+    case EnsureVisible:
+      if (Top < Bar->value())
+        Bar->setValue(Top);
+      else if (Top + LineHeight > Bar->value() + Height)
+        Bar->setValue(Top + LineHeight - Height);
+      break;
+  }
+}
+
+void TLogList::doItemsLayout() {
+  // Nothing to lay out: every line's place follows from its row.
+  QAbstractItemView::doItemsLayout();
+}
+
+void TLogList::reset() {
+  QListWidget::reset();
+  RecomputeContentWidth();
+}
+
+bool TLogList::event(QEvent* Event) {
+  if (Event->type() == QEvent::FontChange || Event->type() == QEvent::StyleChange) {
+    MeasureLineHeight();
+    RecomputeContentWidth();
+  }
+  return QListWidget::event(Event);
+}
+
+void TLogList::scrollContentsBy(int Dx, int Dy) {
+  viewport()->scroll(Dx, Dy);
+}
+
+void TLogList::rowsInserted(const QModelIndex& Parent, int Start, int End) {
+  for (int Row = Start; Row <= End; ++Row) ContentWidth = std::max(ContentWidth, LineWidth(Row));
+  QAbstractItemView::rowsInserted(Parent, Start, End);
+  updateGeometries();
+  const QRect Added(0, Start * LineHeight - verticalOffset(), viewport()->width(),
+                    (End - Start + 1) * LineHeight);
+  if (Added.intersects(viewport()->rect())) viewport()->update(Added);
+}
+
+void TLogList::rowsAboutToBeRemoved(const QModelIndex& Parent, int Start, int End) {
+  QAbstractItemView::rowsAboutToBeRemoved(Parent, Start, End);
+  scheduleDelayedItemsLayout();
+}
+
+void TLogList::resizeEvent(QResizeEvent* Event) {
+  QAbstractItemView::resizeEvent(Event);
+}
+
+void TLogList::paintEvent(QPaintEvent* Event) {
+  QPainter Painter(viewport());
+  QStyleOptionViewItem Base;
+  initViewItemOption(&Base);
+  const QRect Area = Event->rect();
+  const int First = std::max(0, RowAt(Area.top()));
+  const int Last = std::min(count() - 1, RowAt(Area.bottom()));
+  const QModelIndex Current = currentIndex();
+  const bool Focused = hasFocus();
+  for (int Row = First; Row <= Last; ++Row) {
+    const QModelIndex Index = model()->index(Row, 0, rootIndex());
+    QStyleOptionViewItem Option = Base;
+    Option.rect = visualRect(Index);
+    if (selectionModel()->isSelected(Index)) Option.state |= QStyle::State_Selected;
+    if (Focused && Index == Current) Option.state |= QStyle::State_HasFocus;
+    if (!(model()->flags(Index) & Qt::ItemIsEnabled)) Option.state &= ~QStyle::State_Enabled;
+    itemDelegateForIndex(Index)->paint(&Painter, Option, Index);
+  }
+}
+
+int TLogList::horizontalOffset() const {
+  return horizontalScrollBar()->value();
+}
+
+int TLogList::verticalOffset() const {
+  return verticalScrollBar()->value();
+}
+
+QModelIndex TLogList::moveCursor(CursorAction Action, Qt::KeyboardModifiers) {
+  if (count() == 0) return {};
+  const int Current = currentIndex().isValid() ? currentIndex().row() : -1;
+  const int Page = std::max(1, viewport()->height() / LineHeight);
+  int Row = Current;
+  switch (Action) {
+    case MoveUp:
+    case MovePrevious:
+      Row = Current < 0 ? 0 : Current - 1;
+      break;
+    case MoveDown:
+    case MoveNext:
+      Row = Current + 1;
+      break;
+    case MovePageUp:
+      Row = Current - Page;
+      break;
+    case MovePageDown:
+      Row = Current + Page;
+      break;
+    case MoveHome:
+      Row = 0;
+      break;
+    case MoveEnd:
+      Row = count() - 1;
+      break;
+    case MoveLeft:
+    case MoveRight:
+      Row = std::max(Current, 0);
+      break;
+  }
+  return model()->index(std::clamp(Row, 0, count() - 1), 0, rootIndex());
+}
+
+void TLogList::setSelection(const QRect& Rect, QItemSelectionModel::SelectionFlags Command) {
+  const QRect Area = Rect.normalized();
+  const int First = std::max(0, RowAt(Area.top()));
+  const int Last = std::min(count() - 1, RowAt(Area.bottom()));
+  QItemSelection Selection;
+  if (First <= Last)
+    Selection.select(model()->index(First, 0, rootIndex()), model()->index(Last, 0, rootIndex()));
+  selectionModel()->select(Selection, Command);
+}
+
+QRegion TLogList::visualRegionForSelection(const QItemSelection& Selection) const {
+  QRegion Region;
+  for (const QItemSelectionRange& Range : Selection) {
+    if (!Range.isValid() || Range.parent() != rootIndex()) continue;
+    const QRect Top = visualRect(model()->index(Range.top(), 0, rootIndex()));
+    Region += QRect(Top.left(), Top.top(), Top.width(), Range.height() * LineHeight);
+  }
+  return Region;
+}
+
+void TLogList::updateGeometries() {
+  const QSize View = viewport()->size();
+  QScrollBar* Vertical = verticalScrollBar();
+  Vertical->setSingleStep(LineHeight);
+  Vertical->setPageStep(View.height());
+  Vertical->setRange(0, std::max(0, count() * LineHeight - View.height()));
+  QScrollBar* Horizontal = horizontalScrollBar();
+  Horizontal->setSingleStep(LineHeight);
+  Horizontal->setPageStep(View.width());
+  Horizontal->setRange(0, std::max(0, ContentWidth - View.width()));
+  QAbstractItemView::updateGeometries();
+}
+
+bool TLogList::isIndexHidden(const QModelIndex&) const {
+  return false;
+}
+
+QSize TLogList::viewportSizeHint() const {
+  return QSize(ContentWidth, count() * LineHeight);
+}
