@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test screenshot asan tsan fuzz vendor-check clean
+.PHONY: all deps configure build run test screenshot asan tsan fuzz vendor-check bench clean
 
 all: build
 
@@ -71,4 +71,11 @@ vendor-check: build
 	cd build-vendor && ctest --output-on-failure -R '^LibraryE2E'
 
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz build-vendor
+	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz build-vendor build-bench
+
+# Release build of the benchmarks, then one table of every figure and its ratio.
+bench:
+	@bash scripts/deps.sh bench
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQX_BENCH=ON
+	cmake --build build-bench -j $(JOBS) --target bench_tick bench_startup bench_log bench_controller
+	bash bench/run.sh build-bench

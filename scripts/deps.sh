@@ -15,7 +15,7 @@ packages=(
 for group in "$@"; do
   case "$group" in
     sanitizers) packages+=(clang libclang-rt-14-dev) ;;
-    bench) packages+=(valgrind libbenchmark-dev hyperfine time) ;;
+    bench) packages+=(valgrind libbenchmark-dev time) ;;
     *) echo "deps.sh: unknown group $group" >&2; exit 2 ;;
   esac
 done

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "fakezmk.h"
+#include "qttest.h"
 #include "ui/qx_synch.h"
 
 namespace {
@@ -224,11 +225,6 @@ class TAccessibilityTest : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication Application(argc, argv);
-  TAccessibilityTest Test;
-  return QTest::qExec(&Test, argc, argv);
-}
+QX_QTEST_MAIN(TAccessibilityTest)
 
 #include "accessibility_test.moc"

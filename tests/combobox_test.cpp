@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "qttest.h"
+
 class TComboBoxTest : public QObject {
   Q_OBJECT
 
@@ -16,9 +18,7 @@ class TComboBoxTest : public QObject {
   QLineEdit* Focus = nullptr;
   QSignalSpy* Changes = nullptr;
 
-  void Type(const QString& Text) {
-    for (const QChar Ch : Text) QTest::sendKeyEvent(QTest::Click, Combo, Qt::Key_unknown, Ch, {});
-  }
+  void Type(const QString& Text) { TypeText(Combo, Text); }
 
  private slots:
   void init() {
@@ -174,11 +174,6 @@ class TComboBoxTest : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication Application(argc, argv);
-  TComboBoxTest Test;
-  return QTest::qExec(&Test, argc, argv);
-}
+QX_QTEST_MAIN(TComboBoxTest)
 
 #include "combobox_test.moc"

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "qttest.h"
 #include "ui/qx_synch.h"
 #include "zmksim/zmksim.h"
 
@@ -124,11 +125,6 @@ class TFormE2ETest : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication Application(argc, argv);
-  TFormE2ETest Test;
-  return QTest::qExec(&Test, argc, argv);
-}
+QX_QTEST_MAIN(TFormE2ETest)
 
 #include "form_e2e_test.moc"

@@ -23,6 +23,7 @@
 #include <stdexcept>
 
 #include "fakezmk.h"
+#include "qttest.h"
 #include "ui/qx_synch.h"
 
 namespace {
@@ -34,10 +35,6 @@ QStringList LogLines(const QListWidget* Log) {
   QStringList Lines;
   for (int I = 0; I < Log->count(); ++I) Lines << Log->item(I)->text();
   return Lines;
-}
-
-void Type(QWidget* Target, const QString& Text) {
-  for (const QChar Ch : Text) QTest::sendKeyEvent(QTest::Click, Target, Qt::Key_unknown, Ch, {});
 }
 
 }  // namespace
@@ -208,12 +205,12 @@ class TFormTest : public QObject {
     Scan();
     Form->ComboBox1->setFocus();
     Form->ComboBox1->lineEdit()->selectAll();
-    Type(Form->ComboBox1, "a");
+    TypeText(Form->ComboBox1, "a");
     QCOMPARE(Form->ComboBox1->currentText(), QString("A-2"));
     QCOMPARE(OpenedSerial(), std::string("A-2"));
     Fake.Calls.clear();
     const int Lines = Form->LOG->count();
-    Type(Form->ComboBox1, "z");  // replaces the completed part: "az" matches nothing
+    TypeText(Form->ComboBox1, "z");  // replaces the completed part: "az" matches nothing
     QCOMPARE(Form->ComboBox1->currentIndex(), -1);
     QCOMPARE(Form->ComboBox1->currentText(), QString("Az"));
     QVERIFY(Fake.Calls.empty());
@@ -430,7 +427,7 @@ class TFormTest : public QObject {
 
   void aListWithNoEntrySelectedSends65535() {
     Form->ComboBox3->lineEdit()->selectAll();
-    Type(Form->ComboBox3, "zz");
+    TypeText(Form->ComboBox3, "zz");
     QCOMPARE(Form->ComboBox3->currentIndex(), -1);
     Fake.Script(EZmk::Config, 12);
     QTest::mouseClick(Form->Button5, Qt::LeftButton);
@@ -444,7 +441,7 @@ class TFormTest : public QObject {
     QCOMPARE(Fake.Last(EZmk::MakeStartMark)->Source, 10);
 
     Form->ComboBox8->lineEdit()->selectAll();
-    Type(Form->ComboBox8, "xyz");
+    TypeText(Form->ComboBox8, "xyz");
     Fake.Script(EZmk::StartSecondMark, -5);
     QTest::mouseClick(Form->Button2, Qt::LeftButton);
     QCOMPARE(Fake.Last(EZmk::StartSecondMark)->Source, -1);
@@ -539,11 +536,6 @@ class TFormTest : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication Application(argc, argv);
-  TFormTest Test;
-  return QTest::qExec(&Test, argc, argv);
-}
+QX_QTEST_MAIN(TFormTest)
 
 #include "form_test.moc"

@@ -6,6 +6,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "qttest.h"
+
 class TLogListTest : public QObject {
   Q_OBJECT
 
@@ -135,11 +137,6 @@ class TLogListTest : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication Application(argc, argv);
-  TLogListTest Test;
-  return QTest::qExec(&Test, argc, argv);
-}
+QX_QTEST_MAIN(TLogListTest)
 
 #include "loglist_test.moc"

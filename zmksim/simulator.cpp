@@ -306,44 +306,45 @@ int32_t TSimulator::Config(TCrateConnection* Record, const TPinConfig* Config) {
   return ZMK_OK;
 }
 
-int32_t TSimulator::StartSecondMark(TCrateConnection* Record, int32_t Source) {
+template <typename Body>
+int32_t TSimulator::OnOpenQx(ZmkSimFunction Function, TCrateConnection* Record, Body&& Run) {
   std::lock_guard Lock(Mutex);
-  if (const auto Code = TakeInjected(ZMKSIM_START_SECOND_MARK)) return *Code;
+  if (const auto Code = TakeInjected(Function)) return *Code;
   SyncRealClock();
   TConnection* Connection = nullptr;
   if (const int32_t Code = FindOpenQx(Record, Connection)) return Code;
-  if (!ValidSource(Source)) return ZMKSIM_E_BAD_SOURCE;
-  Connection->SecondSource = Source;
-  Connection->SecondStartMs = NowMs;
-  Wake.notify_all();
-  return ZMK_OK;
+  return Run(*Connection);
+}
+
+int32_t TSimulator::StartSecondMark(TCrateConnection* Record, int32_t Source) {
+  return OnOpenQx(ZMKSIM_START_SECOND_MARK, Record, [&](TConnection& Connection) {
+    if (!ValidSource(Source)) return ZMKSIM_E_BAD_SOURCE;
+    Connection.SecondSource = Source;
+    Connection.SecondStartMs = NowMs;
+    Wake.notify_all();
+    return ZMK_OK;
+  });
 }
 
 int32_t TSimulator::StopSecondMark(TCrateConnection* Record) {
-  std::lock_guard Lock(Mutex);
-  if (const auto Code = TakeInjected(ZMKSIM_STOP_SECOND_MARK)) return *Code;
-  SyncRealClock();
-  TConnection* Connection = nullptr;
-  if (const int32_t Code = FindOpenQx(Record, Connection)) return Code;
-  Connection->SecondSource = MARK_OFF;
-  return ZMK_OK;
+  return OnOpenQx(ZMKSIM_STOP_SECOND_MARK, Record, [](TConnection& Connection) {
+    Connection.SecondSource = MARK_OFF;
+    return ZMK_OK;
+  });
 }
 
 int32_t TSimulator::MakeStartMark(TCrateConnection* Record, int32_t Source) {
-  std::lock_guard Lock(Mutex);
-  if (const auto Code = TakeInjected(ZMKSIM_MAKE_START_MARK)) return *Code;
-  SyncRealClock();
-  TConnection* Connection = nullptr;
-  if (const int32_t Code = FindOpenQx(Record, Connection)) return Code;
-  if (!ValidSource(Source)) return ZMKSIM_E_BAD_SOURCE;
-  if (Source == MARK_INTERNAL) {
-    Connection->Counters += 0x10000u;
-    Publish(*Connection);
-  } else {
-    Connection->PendingStart = Source;  // MARK_OFF withdraws a waiting mark
-    Wake.notify_all();
-  }
-  return ZMK_OK;
+  return OnOpenQx(ZMKSIM_MAKE_START_MARK, Record, [&](TConnection& Connection) {
+    if (!ValidSource(Source)) return ZMKSIM_E_BAD_SOURCE;
+    if (Source == MARK_INTERNAL) {
+      Connection.Counters += 0x10000u;
+      Publish(Connection);
+    } else {
+      Connection.PendingStart = Source;  // MARK_OFF withdraws a waiting mark
+      Wake.notify_all();
+    }
+    return ZMK_OK;
+  });
 }
 
 void TSimulator::Reset() {

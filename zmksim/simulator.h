@@ -68,6 +68,9 @@ class TSimulator {
   // 0 with Connection set when the record is an open crate (of the QX series).
   int32_t FindOpen(TCrateConnection* Record, TConnection*& Connection);
   int32_t FindOpenQx(TCrateConnection* Record, TConnection*& Connection);
+  // A mark function: Run on the record's open QX connection, under the lock.
+  template <typename Body>
+  int32_t OnOpenQx(ZmkSimFunction Function, TCrateConnection* Record, Body&& Run);
 
   void SetCrateList(std::vector<TSimCrate> Settings);
   void SyncRealClock();
