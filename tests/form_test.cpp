@@ -278,6 +278,16 @@ class TFormTest : public QObject {
     QCOMPARE(QApplication::focusWidget(), Form->Button1);
   }
 
+  void closingWithACrateOpenCallsNoLibraryFunction() {
+    Scan();
+    Pick(0);
+    QVERIFY(Fake.OpenedRecord);
+    const auto Calls = Fake.Calls.size();
+    Form->close();
+    Form.reset();
+    QCOMPARE(Fake.Calls.size(), Calls);
+  }
+
   void anEscapingExceptionIsShownAndTheWindowGoesOn() {
     Fake.SetCrates(Crates);
     Fake.ThrowOnNext = EZmk::GetCrates;
