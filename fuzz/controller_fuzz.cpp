@@ -21,6 +21,7 @@ int Calls = 0;
 // The record the controller opens crates with: a scan opens its own with an
 // empty serial, a select always with a listed, non-empty one.
 TCrateConnection* CrateRecord = nullptr;
+uint8_t LastType = 0;  // the type code as the identification left it
 
 void Check(bool Holds, const char* Rule) {
   if (!Holds) {
@@ -29,10 +30,14 @@ void Check(bool Holds, const char* Rule) {
   }
 }
 
+int32_t LastResult = 0;
+
 int32_t Result() {
   ++Calls;
-  if (!Input || Input->remaining_bytes() == 0) return 0;
-  return Input->ConsumeBool() ? 0 : Input->ConsumeIntegral<int32_t>();
+  LastResult = 0;
+  if (Input && Input->remaining_bytes() > 0 && !Input->ConsumeBool())
+    LastResult = Input->ConsumeIntegral<int32_t>();
+  return LastResult;
 }
 
 void Fill(void* Target, size_t Size) {
@@ -93,6 +98,7 @@ int32_t ZMK_GetCrates(TCrateConnection*, TCrateList* List) {
 int32_t ZMK_GetCrateInfo(TCrateConnection*, TCrateInfo* Info) {
   const int32_t Code = Result();
   if (Input && Input->ConsumeBool()) Fill(Info, sizeof *Info);
+  LastType = Info->TypeCode;
   return Code;
 }
 int32_t ZMK_Config(TCrateConnection*, const TPinConfig*) {
@@ -116,12 +122,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   auto* Ctl = new TCrateController(Log);
   CrateRecord = nullptr;
   bool Open = false;
+  bool Qx = false;
   int32_t Listed = 0;
   uint32_t Counters = 0;  // what the library last wrote into the crate record
 
   while (Provider.remaining_bytes() > 0) {
     const size_t LinesBefore = Log.Lines.size();
     const int CallsBefore = Calls;
+    // A command is one library call and one line: its success text or its prefix and code.
+    const auto CommandLogged = [&](const char* Success, const char* FailurePrefix) {
+      Check(Log.Lines.size() - LinesBefore == 1 && Calls - CallsBefore == 1, "one call, one line");
+      Check(Log.Lines.back() == (LastResult == 0 ? std::string(Success)
+                                                 : FailurePrefix + std::to_string(LastResult)),
+            "the line of the command's result");
+    };
     switch (Provider.ConsumeIntegralInRange(0, 8)) {
       case 0: {
         const auto Serials = Ctl->ScanCrates();
@@ -151,30 +165,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
                 "the open's error line");
         Open = Opened;
         Check(Ctl->IsOpen() == Open, "open exactly after a successful open");
+        if (Opened) Qx = LastType == 30 || LastType == 31;
+        Check(Ctl->IsQxSeries() == Qx, "the series follows the last identification");
         break;
       }
       case 2: {
         TPinConfig Config{};
         Fill(&Config, sizeof Config);
         Ctl->WritePinConfig(Config);
-        Check(Log.Lines.size() - LinesBefore == 1 && Calls - CallsBefore == 1,
-              "one call, one line");
+        CommandLogged("Параметры установлены!!", "Параметры не установились, ошибка: ");
         break;
       }
       case 3:
         Ctl->StartSecondMarks(Provider.ConsumeIntegral<int32_t>());
-        Check(Log.Lines.size() - LinesBefore == 1 && Calls - CallsBefore == 1,
-              "one call, one line");
+        CommandLogged("ЗАПУСК СЕКУНД!!!!", "Незапустились метки СЕКУНД!, ошибка: ");
         break;
       case 4:
         Ctl->StopSecondMarks();
-        Check(Log.Lines.size() - LinesBefore == 1 && Calls - CallsBefore == 1,
-              "one call, one line");
+        CommandLogged("СТОП СЕКУНД!!!!", "Неостановились метки секунд СТАРТ!, ошибка: ");
         break;
       case 5:
         Ctl->MakeStartMark(Provider.ConsumeIntegral<int32_t>());
-        Check(Log.Lines.size() - LinesBefore == 1 && Calls - CallsBefore == 1,
-              "one call, one line");
+        CommandLogged("СТАРТ!!!", "Незапустилась метка СТАРТ!, ошибка: ");
         break;
       case 6:
       case 7:
