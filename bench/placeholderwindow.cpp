@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "ui/combobox.h"
+#include "ui/windowfont.h"
 
 namespace {
 
@@ -42,13 +43,6 @@ const TPlace Panel[] = {
     {EKind::Edit, {400, 480, 121, 32}, 0, true},
 };
 
-QFont Font(int PixelSize) {
-  QFont F;
-  F.setFamilies({"MS Sans Serif", "Liberation Sans", "Arial", "DejaVu Sans"});
-  F.setPixelSize(PixelSize);
-  return F;
-}
-
 QWidget* Make(const TPlace& P, QWidget* Parent) {
   const QString Text = QStringLiteral("Xxxxxxxx");
   QWidget* W = nullptr;
@@ -74,7 +68,7 @@ QWidget* Make(const TPlace& P, QWidget* Parent) {
     }
   }
   W->setGeometry(P.Rect);
-  if (P.Large) W->setFont(Font(21));
+  if (P.Large) W->setFont(WindowFont(21));
   return W;
 }
 
@@ -82,7 +76,7 @@ QWidget* Make(const TPlace& P, QWidget* Parent) {
 
 TPlaceholderWindow::TPlaceholderWindow(QWidget* Parent) : QWidget(Parent) {
   setWindowTitle(QStringLiteral("Xxxxxxxx"));
-  setFont(Font(11));
+  setFont(WindowFont(11));
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
   move(235, 220);

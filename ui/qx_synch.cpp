@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "windowfont.h"
+
 namespace {
 
 const char* const UserIOEntries[] = {
@@ -54,13 +56,6 @@ const char* const MarkSourceEntries[] = {
     "",
     "",
 };
-
-QFont WindowFont(int PixelSize) {
-  QFont Font;
-  Font.setFamilies({"MS Sans Serif", "Liberation Sans", "Arial", "DejaVu Sans"});
-  Font.setPixelSize(PixelSize);
-  return Font;
-}
 
 template <typename T>
 T* Child(QWidget* Parent, const char* Name, const QRect& Place) {

@@ -1,0 +1,7 @@
+// The window's font at a given pixel height: "MS Sans Serif" where it exists,
+// else a face of like look with Cyrillic glyphs.
+#pragma once
+
+#include <QFont>
+
+QFont WindowFont(int PixelSize);
