@@ -129,6 +129,12 @@ TSimulator::TConnection* TSimulator::Find(TCrateConnection* Record) {
   return &It->second;
 }
 
+bool TSimulator::Forget(TCrateConnection* Record) {
+  if (!Find(Record)) return false;
+  Connections.erase(*LoadHandle(*Record));
+  return true;
+}
+
 int32_t TSimulator::FindOpen(TCrateConnection* Record, TConnection*& Connection) {
   Connection = Find(Record);
   if (!Connection) return ZMKSIM_E_BAD_RECORD;
@@ -216,7 +222,7 @@ int32_t TSimulator::Init(TCrateConnection* Record) {
   if (const auto Code = TakeInjected(ZMKSIM_INIT)) return *Code;
   if (!Record) return ZMKSIM_E_NULL;
   // A record prepared again gives up what it held before.
-  if (Find(Record)) Connections.erase(*LoadHandle(*Record));
+  Forget(Record);
   std::memset(Record->Private0, 0, sizeof Record->Private0);
   std::memset(Record->Serial, 0, sizeof Record->Serial);
   std::memset(Record->Private1, 0, sizeof Record->Private1);
@@ -259,8 +265,7 @@ int32_t TSimulator::Open(TCrateConnection* Record) {
 int32_t TSimulator::Close(TCrateConnection* Record) {
   std::lock_guard Lock(Mutex);
   if (const auto Code = TakeInjected(ZMKSIM_CLOSE)) return *Code;
-  if (!Find(Record)) return ZMKSIM_E_BAD_RECORD;
-  Connections.erase(*LoadHandle(*Record));
+  if (!Forget(Record)) return ZMKSIM_E_BAD_RECORD;
   return ZMK_OK;
 }
 

@@ -65,6 +65,8 @@ class TSimulator {
 
   std::optional<int32_t> TakeInjected(ZmkSimFunction Function);
   TConnection* Find(TCrateConnection* Record);
+  // Drops the connection the record holds; false when it holds none.
+  bool Forget(TCrateConnection* Record);
   // 0 with Connection set when the record is an open crate (of the QX series).
   int32_t FindOpen(TCrateConnection* Record, TConnection*& Connection);
   int32_t FindOpenQx(TCrateConnection* Record, TConnection*& Connection);
