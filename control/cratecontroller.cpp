@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <type_traits>
 
 #include "cp1251.h"
 #include "zmkapi/zmkapi.h"
@@ -52,14 +53,42 @@ std::string InterfaceName(uint8_t InterfaceCode) {
 
 }  // namespace
 
-TCrateController::TCrateController(ILogSink& Log) : Log(Log) {}
+namespace {
+// Outlives every destructor: a plain pointer, constant-initialised.
+std::atomic<void*> KeptRecords{nullptr};
+static_assert(std::is_trivially_destructible_v<std::atomic<void*>>);
+}  // namespace
+
+TCrateController::TCrateController(ILogSink& Log)
+    : Log(Log),
+      Records(new TLibraryRecords),
+      Connection(Records->Connection),
+      ScanConnection(Records->ScanConnection) {}
+
+TCrateController::~TCrateController() {
+  if (!LibrarySawRecords) {
+    delete Records;
+    return;
+  }
+  // Still reachable, so that a leak checker does not report it.
+  void* Head = KeptRecords.load(std::memory_order_relaxed);
+  do {
+    Records->NextKept = static_cast<TLibraryRecords*>(Head);
+  } while (!KeptRecords.compare_exchange_weak(Head, Records, std::memory_order_release,
+                                              std::memory_order_relaxed));
+}
+
+TCrateConnection* TCrateController::Given(TCrateConnection& Record) {
+  LibrarySawRecords = true;
+  return &Record;
+}
 
 std::vector<std::string> TCrateController::ScanCrates() {
-  ZMK_Init(&ScanConnection);
-  ZMK_Open(&ScanConnection);
+  ZMK_Init(Given(ScanConnection));
+  ZMK_Open(Given(ScanConnection));
   // A listing that fails must not report the previous scan's crates.
   std::memset(&CrateList, 0, sizeof CrateList);
-  ZMK_GetCrates(&ScanConnection, &CrateList);
+  ZMK_GetCrates(Given(ScanConnection), &CrateList);
 
   std::vector<std::string> Serials;
   CrateCount = 0;
@@ -72,7 +101,7 @@ std::vector<std::string> TCrateController::ScanCrates() {
     ++CrateCount;
   }
   Log.Add("Всего крейтов: " + std::to_string(CrateCount));
-  ZMK_Close(&ScanConnection);
+  ZMK_Close(Given(ScanConnection));
   return Serials;
 }
 
@@ -82,13 +111,13 @@ bool TCrateController::SelectCrate(int32_t Index) {
 
   if (Opened == 1) {
     Log.Add("Закрыт ранее открытый крейт " + SerialText(Connection.Serial));
-    ZMK_Close(&Connection);
+    ZMK_Close(Given(Connection));
     Opened = 0;
   }
   SelectedIndex = Index;
-  ZMK_Init(&Connection);
+  ZMK_Init(Given(Connection));
   std::memcpy(Connection.Serial, CrateList.Slot[ListedSlot[SelectedIndex]], SerialSize);
-  const int32_t Code = ZMK_Open(&Connection);
+  const int32_t Code = ZMK_Open(Given(Connection));
   if (Code != 0) {
     Log.Add("Крейт неоткрылся, ошибка " + std::to_string(Code));
     return false;
@@ -98,7 +127,7 @@ bool TCrateController::SelectCrate(int32_t Index) {
 
   // A failed identification must not show the previous crate's type.
   CrateInfo = TCrateInfo{};
-  ZMK_GetCrateInfo(&Connection, &CrateInfo);
+  ZMK_GetCrateInfo(Given(Connection), &CrateInfo);
   Log.Add("Информация о крейте:");
   Log.Add("Тип Крейта: " + TypeName(CrateInfo.TypeCode));
   QxSeries = (CrateInfo.TypeCode == ZMK_TYPE_C || CrateInfo.TypeCode == ZMK_TYPE_D) ? 1 : 0;
@@ -119,22 +148,22 @@ void TCrateController::LogResult(int32_t Code, const char* Success, const char* 
 }
 
 void TCrateController::WritePinConfig(const TPinConfig& Config) {
-  LogResult(ZMK_Config(&Connection, &Config), "Параметры установлены!!",
+  LogResult(ZMK_Config(Given(Connection), &Config), "Параметры установлены!!",
             "Параметры не установились, ошибка: ");
 }
 
 void TCrateController::StartSecondMarks(int32_t Source) {
-  LogResult(ZMK_StartSecondMark(&Connection, Source), "ЗАПУСК СЕКУНД!!!!",
+  LogResult(ZMK_StartSecondMark(Given(Connection), Source), "ЗАПУСК СЕКУНД!!!!",
             "Незапустились метки СЕКУНД!, ошибка: ");
 }
 
 void TCrateController::StopSecondMarks() {
-  LogResult(ZMK_StopSecondMark(&Connection), "СТОП СЕКУНД!!!!",
+  LogResult(ZMK_StopSecondMark(Given(Connection)), "СТОП СЕКУНД!!!!",
             "Неостановились метки секунд СТАРТ!, ошибка: ");
 }
 
 void TCrateController::MakeStartMark(int32_t Source) {
-  LogResult(ZMK_MakeStartMark(&Connection, Source), "СТАРТ!!!",
+  LogResult(ZMK_MakeStartMark(Given(Connection), Source), "СТАРТ!!!",
             "Незапустилась метка СТАРТ!, ошибка: ");
 }
 

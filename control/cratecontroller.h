@@ -19,7 +19,9 @@ struct TMarkCounts {
 class TCrateController {
  public:
   explicit TCrateController(ILogSink& Log);
-  // The library keeps the address of Connection: the controller stays put.
+  // Records the library has seen are kept for the rest of the process, since
+  // its thread may still write them and no call is made at the end.
+  ~TCrateController();
   TCrateController(const TCrateController&) = delete;
   TCrateController& operator=(const TCrateController&) = delete;
 
@@ -39,10 +41,20 @@ class TCrateController {
  private:
   void LogResult(int32_t Code, const char* Success, const char* FailurePrefix);
 
+  // The records the library is given; they never move.
+  struct TLibraryRecords {
+    TCrateConnection Connection{};
+    // A scan lists through a record of its own, so a held crate stays open.
+    TCrateConnection ScanConnection{};
+    TLibraryRecords* NextKept = nullptr;
+  };
+  TCrateConnection* Given(TCrateConnection& Record);
+
   ILogSink& Log;
-  TCrateConnection Connection{};
-  // A scan lists through a record of its own, so a held crate stays open.
-  TCrateConnection ScanConnection{};
+  TLibraryRecords* const Records;
+  TCrateConnection& Connection;
+  TCrateConnection& ScanConnection;
+  bool LibrarySawRecords = false;
   TCrateList CrateList{};
   int32_t CrateCount = 0;
   // The slot each listed serial came from, in the order listed.

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <atomic>
 #include <climits>
+#include <optional>
+#include <thread>
+#include <utility>
 #include <cstring>
 
 #include "control/cp1251.h"
@@ -334,6 +338,117 @@ TEST_F(Controller, MarkCountersAreTheTwoHalvesOfOneValueWhileOpen) {
   }
   EXPECT_TRUE(Fake.Calls.empty());
   EXPECT_TRUE(Log.Lines.empty());
+}
+
+TEST_F(Controller, CountersAreNeverTornWhileTheLibraryWritesThem) {
+  ScanOf(ThreeCrates);
+  ASSERT_TRUE(Ctl.SelectCrate(0));
+  TCrateConnection* Record = Fake.OpenedRecord;
+  ASSERT_NE(Record, nullptr);
+  // The library's thread flips every bit, one 32-bit store each time: a read
+  // made of two halves sees one half of each value sooner or later.
+  std::atomic<bool> Stop{false};
+  std::atomic<bool> Started{false};
+  std::thread Library([&] {
+    std::atomic_ref<uint32_t> Counters(Record->MarkCounters);
+    uint32_t Value = 0;
+    while (!Stop.load(std::memory_order_relaxed)) {
+      Value = ~Value;
+      Counters.store(Value, std::memory_order_relaxed);
+      Started.store(true, std::memory_order_relaxed);
+    }
+  });
+  while (!Started.load()) std::this_thread::yield();
+  long Torn = 0;
+  long Changes = 0;
+  uint16_t Previous = 0;
+  for (int I = 0; I < 2'000'000; ++I) {
+    const auto Counts = Ctl.ReadMarkCounters();
+    if (!Counts) break;
+    if (Counts->Seconds != Counts->Starts) ++Torn;
+    if (Counts->Seconds != Previous) ++Changes;
+    Previous = Counts->Seconds;
+  }
+  Stop = true;
+  Library.join();
+  EXPECT_EQ(Torn, 0);
+  EXPECT_GT(Changes, 0);  // the reader did see the writer
+}
+
+TEST_F(Controller, CloseLineNamesTheHeldSerialAlsoAfterARescanChangedTheList) {
+  ScanOf(ThreeCrates);
+  ASSERT_TRUE(Ctl.SelectCrate(2));  // QX-3
+  ScanOf({{"NEW-1", 30, 1}, {"NEW-2", 30, 1}, {"NEW-3", 30, 1}});
+  Log.Lines.clear();
+  ASSERT_TRUE(Ctl.SelectCrate(0));
+  EXPECT_EQ(Log.Lines[0], "Закрыт ранее открытый крейт QX-3");
+  EXPECT_EQ(Log.Lines[1], "Крейт NEW-1 открылся");
+  EXPECT_EQ(Fake.CallNames()[0], "Close");
+}
+
+// The results the system ignores: each failing in turn changes neither the
+// calls that follow nor the lines written.
+TEST_F(Controller, IgnoredResultsChangeNeitherCallsNorLines) {
+  const auto Session = [&](std::optional<std::pair<EZmk, int>> Failing) {
+    Fake.Reset();
+    Fake.SetCrates(ThreeCrates);
+    TTestLog SessionLog;
+    TCrateController C(SessionLog);
+    // Calls: scan Init, Open, GetCrates, Close; select Init, Open, GetCrateInfo;
+    // select again Close, Init, Open, GetCrateInfo.
+    if (Failing) {
+      // The n-th call of the function fails, the ones before it pass.
+      for (int K = 0; K < Failing->second; ++K) Fake.Script(Failing->first, 0);
+      Fake.Script(Failing->first, -7);
+    }
+    C.ScanCrates();
+    C.SelectCrate(0);
+    C.SelectCrate(2);
+    return std::pair(Fake.CallNames(), SessionLog.Lines);
+  };
+  const auto Expected = Session(std::nullopt);
+  ASSERT_EQ(Expected.second.size(), 4u + 4u + 5u);
+  struct Case {
+    const char* Name;
+    EZmk Function;
+    int Nth;  // which call of it fails, from 0
+  };
+  const Case Cases[] = {
+      {"scan's ZMK_Init", EZmk::Init, 0},          {"scan's ZMK_Open", EZmk::Open, 0},
+      {"ZMK_GetCrates", EZmk::GetCrates, 0},        {"scan's ZMK_Close", EZmk::Close, 0},
+      {"select's ZMK_Init", EZmk::Init, 1},        {"ZMK_GetCrateInfo", EZmk::GetCrateInfo, 0},
+      {"select's ZMK_Close", EZmk::Close, 1},      {"second select's ZMK_Init", EZmk::Init, 2},
+      {"second ZMK_GetCrateInfo", EZmk::GetCrateInfo, 1},
+  };
+  for (const Case& C : Cases) {
+    const auto Got = Session(std::pair(C.Function, C.Nth));
+    EXPECT_EQ(Got.first, Expected.first) << C.Name;
+    EXPECT_EQ(Got.second, Expected.second) << C.Name;
+  }
+}
+
+TEST_F(Controller, ScanThatFindsNothingWhileHoldingLeavesTheCrateUntouched) {
+  ScanOf(ThreeCrates);
+  ASSERT_TRUE(Ctl.SelectCrate(0));
+  TCrateConnection* Held = Fake.OpenedRecord;
+  Fake.SetMarkCounters(0x00030005u);
+  const TCrateConnection Before = *Held;
+  Fake.Calls.clear();
+  Log.Lines.clear();
+  Fake.SetCrates({});
+  EXPECT_TRUE(Ctl.ScanCrates().empty());
+  EXPECT_EQ(Log.Lines, (Lines{"Всего крейтов: 0"}));
+  for (const auto& Call : Fake.Calls) EXPECT_NE(Call.Record, Held);
+  EXPECT_EQ(std::memcmp(&Before, Held, sizeof Before), 0);
+  EXPECT_TRUE(Ctl.IsOpen());
+  Fake.OpenedRecord = Held;
+  Fake.SetMarkCounters(0x00040009u);
+  ASSERT_TRUE(Ctl.ReadMarkCounters());
+  EXPECT_EQ(Ctl.ReadMarkCounters()->Seconds, 9);
+  EXPECT_EQ(Ctl.ReadMarkCounters()->Starts, 4);
+  // Nothing listed now: a select is refused and the crate stays held.
+  EXPECT_FALSE(Ctl.SelectCrate(0));
+  EXPECT_TRUE(Ctl.IsOpen());
 }
 
 TEST(Cp1251, EveryByteConvertsAsTheSystemCodecDoes) {

@@ -1,0 +1,14 @@
+// A crate library that lacks ZMK_MakeStartMark: the program must refuse it at
+// start, not die at the first start mark.
+#include "zmkapi/zmkapi.h"
+
+extern "C" {
+int32_t ZMK_Init(TCrateConnection*) { return -1; }
+int32_t ZMK_Open(TCrateConnection*) { return -1; }
+int32_t ZMK_Close(TCrateConnection*) { return -1; }
+int32_t ZMK_GetCrates(TCrateConnection*, TCrateList*) { return -1; }
+int32_t ZMK_GetCrateInfo(TCrateConnection*, TCrateInfo*) { return -1; }
+int32_t ZMK_Config(TCrateConnection*, const TPinConfig*) { return -1; }
+int32_t ZMK_StartSecondMark(TCrateConnection*, int32_t) { return -1; }
+int32_t ZMK_StopSecondMark(TCrateConnection*) { return -1; }
+}
