@@ -113,6 +113,18 @@ TEST_F(ZmkSim, OpensBySerialIgnoringLetterCaseAndWritesTheCratesOwnSpelling) {
   EXPECT_EQ(Info.InterfaceCode, ZMK_IFACE_USB);
 }
 
+TEST_F(ZmkSim, LetterCaseDoesNotMatterForCyrillicSerialsEither) {
+  ASSERT_EQ(ZmkSim_SetCrates("ЦЕХ2-QX-0009:30:1,ЁЖЇІЎЄЃЌЂҐ:31:2"), 2);
+  ASSERT_EQ(OpenCrate(Record, *zmksim::Utf8ToCp1251("цех2-qx-0009")), 0);
+  EXPECT_EQ(SerialOf(Record), *zmksim::Utf8ToCp1251("ЦЕХ2-QX-0009"));
+  TCrateConnection Other{};
+  ASSERT_EQ(OpenCrate(Other, *zmksim::Utf8ToCp1251("ёжїіўєѓќђґ")), 0);
+  EXPECT_EQ(SerialOf(Other), *zmksim::Utf8ToCp1251("ЁЖЇІЎЄЃЌЂҐ"));
+  // Letters that only look alike are other letters.
+  TCrateConnection Third{};
+  EXPECT_EQ(OpenCrate(Third, *zmksim::Utf8ToCp1251("ЦЕХ2-QХ-0009")), ZMKSIM_E_NO_CRATE);
+}
+
 TEST_F(ZmkSim, OpensA16ByteSerialWithNoNul) {
   ASSERT_EQ(OpenCrate(Record, "QXD-TCP-00000042"), 0);
   TCrateInfo Info{};
@@ -348,6 +360,59 @@ TEST(ZmkSimCrates, ParserReportsEachMalformedEntryOnceByName) {
     EXPECT_NE(Report.find(std::string("\"") + Entry + "\""), std::string::npos) << Entry;
     EXPECT_EQ(std::count(Report.begin(), Report.end(), '\n'), 1) << Entry;
   }
+}
+
+TEST(ZmkSimCrates, ParserEscapesWhatATerminalWouldActOn) {
+  struct Case {
+    std::string Entry;
+    const char* Shown;
+  };
+  const Case Cases[] = {
+      {"S\x1b[2J:30", "S\\x1B[2J:30"},
+      {"A\rB:30:1:x", "A\\x0DB:30:1:x"},
+      {"Q\x7f:30", "Q\\x7F:30"},
+      {"\xc2\x9b" "31m:30", "\\u009B31m:30"},  // C1 control, as UTF-8
+      {"\xff\xfe:30:1", "\\xFF\\xFE:30:1"},  // not UTF-8
+      {"a\\b\"c:30", "a\\\\b\\\"c:30"},
+      {"ПУЛЬТ:30", "ПУЛЬТ:30"},  // printable text as it is
+  };
+  for (const Case& C : Cases) {
+    std::ostringstream Errors;
+    EXPECT_TRUE(zmksim::ParseCrates(C.Entry, Errors).empty());
+    const std::string Report = Errors.str();
+    EXPECT_NE(Report.find(std::string("\"") + C.Shown + "\""), std::string::npos) << Report;
+    for (const char Ch : Report.substr(0, Report.size() - 1))
+      EXPECT_FALSE(static_cast<unsigned char>(Ch) < 0x20 || Ch == 0x7F) << Report;
+    EXPECT_EQ(Report.find("\xc2\x9b"), std::string::npos);
+  }
+}
+
+TEST(ZmkSimCrates, MoreThanSixteenCratesAreReportedOnce) {
+  std::string Setting;
+  for (int I = 0; I < 20; ++I) Setting += (I ? "," : "") + std::string("C") + std::to_string(I) + ":30:1";
+  std::ostringstream Errors;
+  EXPECT_EQ(zmksim::ParseCrates(Setting, Errors).size(), 20u);
+  const std::string Report = Errors.str();
+  EXPECT_EQ(std::count(Report.begin(), Report.end(), '\n'), 1) << Report;
+  EXPECT_NE(Report.find("20 crates"), std::string::npos) << Report;
+  EXPECT_NE(Report.find("16"), std::string::npos) << Report;
+  std::ostringstream Quiet;
+  zmksim::ParseCrates(Setting.substr(0, Setting.find(",C16:")), Quiet);
+  EXPECT_EQ(Quiet.str(), "");
+}
+
+TEST(ZmkSimCrates, DuplicatesAmongManyEntriesAreFoundInOnePass) {
+  // Distinct serials and some copies of them in the other letter case.
+  std::string Setting;
+  const auto Serial = [](int I) { return "С" + std::to_string(I); };  // Cyrillic Es
+  for (int I = 0; I < 20000; ++I) Setting += Serial(I) + ":30:1,";
+  for (int I = 0; I < 20000; I += 1000) Setting += "с" + std::to_string(I) + ":31:2,";
+  Setting.pop_back();
+  std::ostringstream Errors;
+  EXPECT_EQ(zmksim::ParseCrates(Setting, Errors).size(), 20000u);
+  const std::string Report = Errors.str();
+  EXPECT_EQ(std::count(Report.begin(), Report.end(), '\n'), 20 + 1);  // and the over-16 line
+  EXPECT_NE(Report.find("\"с1000:31:2\": serial listed twice"), std::string::npos);
 }
 
 TEST(ZmkSimCrates, ParserTakesSixteenCyrillicLettersAndRejectsDuplicates) {

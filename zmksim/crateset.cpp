@@ -1,10 +1,14 @@
 #include "crateset.h"
 
+#include <array>
 #include <charconv>
+#include <cstdio>
 #include <limits>
+#include <unordered_set>
 
 #include "zmkapi/cp1251.h"
 #include "zmkapi/zmkapidefine.h"
+#include "zmkapi/zmkapitypes.h"
 #include "zmksim.h"
 
 namespace zmksim {
@@ -88,6 +92,60 @@ std::optional<std::string> ParseEntry(std::string_view Entry, TSimCrate& Crate) 
   return std::nullopt;
 }
 
+// Windows-1251 byte to its lower-case byte: ASCII and every Cyrillic capital.
+constexpr std::array<unsigned char, 256> MakeLowerTable() {
+  std::array<unsigned char, 256> Table{};
+  for (int B = 0; B < 256; ++B) Table[B] = static_cast<unsigned char>(B);
+  for (int B = 'A'; B <= 'Z'; ++B) Table[B] = static_cast<unsigned char>(B - 'A' + 'a');
+  for (int I = 0; I < 128; ++I) {
+    const char32_t Code = Cp1251Upper[I];
+    char32_t Lower = Code;
+    if (Code >= 0x0400 && Code <= 0x040F)
+      Lower = Code + 0x50;
+    else if (Code >= 0x0410 && Code <= 0x042F)
+      Lower = Code + 0x20;
+    else if (Code == 0x0490)
+      Lower = 0x0491;
+    for (int K = 0; K < 128; ++K)
+      if (Lower != Code && Cp1251Upper[K] == Lower) Table[0x80 + I] = static_cast<unsigned char>(0x80 + K);
+  }
+  return Table;
+}
+constexpr std::array<unsigned char, 256> LowerTable = MakeLowerTable();
+
+std::string Folded(std::string_view Serial) {
+  std::string Out(Serial);
+  for (char& C : Out) C = static_cast<char>(LowerTable[static_cast<unsigned char>(C)]);
+  return Out;
+}
+
+// An entry as it may be shown on a terminal: controls, backslashes, quotes and
+// bytes that are not UTF-8 escaped.
+std::string Printable(std::string_view Entry) {
+  std::string Out;
+  char Escape[8];
+  size_t Pos = 0;
+  while (Pos < Entry.size()) {
+    const size_t Start = Pos;
+    const auto Code = NextCodePoint(Entry, Pos);
+    if (!Code) {
+      std::snprintf(Escape, sizeof Escape, "\\x%02X", static_cast<unsigned char>(Entry[Start]));
+      Out += Escape;
+      Pos = Start + 1;
+    } else if (*Code < 0x20 || *Code == 0x7F || (*Code >= 0x80 && *Code < 0xA0)) {
+      std::snprintf(Escape, sizeof Escape, *Code < 0x80 ? "\\x%02X" : "\\u%04X",
+                    static_cast<unsigned>(*Code));
+      Out += Escape;
+    } else if (*Code == '\\' || *Code == '"') {
+      Out += '\\';
+      Out += static_cast<char>(*Code);
+    } else {
+      Out.append(Entry.substr(Start, Pos - Start));
+    }
+  }
+  return Out;
+}
+
 }  // namespace
 
 std::optional<std::string> Utf8ToCp1251(std::string_view Text) {
@@ -114,9 +172,9 @@ std::optional<std::string> Utf8ToCp1251(std::string_view Text) {
 
 bool SameSerial(std::string_view A, std::string_view B) {
   if (A.size() != B.size()) return false;
-  const auto Lower = [](char C) { return (C >= 'A' && C <= 'Z') ? char(C - 'A' + 'a') : C; };
   for (size_t I = 0; I < A.size(); ++I)
-    if (Lower(A[I]) != Lower(B[I])) return false;
+    if (LowerTable[static_cast<unsigned char>(A[I])] != LowerTable[static_cast<unsigned char>(B[I])])
+      return false;
   return true;
 }
 
@@ -135,19 +193,21 @@ std::vector<TSimCrate> DefaultCrates() {
 std::vector<TSimCrate> ParseCrates(std::string_view Setting, std::ostream& Errors) {
   std::vector<TSimCrate> Crates;
   if (Setting.empty()) return Crates;
+  std::unordered_set<std::string> Seen;
   for (const auto Entry : Split(Setting, ',')) {
     TSimCrate Crate;
     auto Reason = ParseEntry(Entry, Crate);
-    if (!Reason) {
-      for (const auto& Known : Crates)
-        if (SameSerial(Known.Serial, Crate.Serial)) Reason = "serial listed twice";
-    }
+    if (!Reason && !Seen.insert(Folded(Crate.Serial)).second) Reason = "serial listed twice";
     if (Reason) {
-      Errors << "zmksim: ZMKSIM_CRATES: skipped entry \"" << Entry << "\": " << *Reason << '\n';
+      Errors << "zmksim: ZMKSIM_CRATES: skipped entry \"" << Printable(Entry) << "\": " << *Reason
+             << '\n';
       continue;
     }
     Crates.push_back(std::move(Crate));
   }
+  if (Crates.size() > CrateSlotsRead)
+    Errors << "zmksim: ZMKSIM_CRATES: " << Crates.size() << " crates given; only the first "
+           << CrateSlotsRead << " can be listed\n";
   return Crates;
 }
 

@@ -26,7 +26,7 @@ std::vector<TSimCrate> ParseCrates(std::string_view Setting, std::ostream& Error
 // Nothing when Text is not UTF-8 or has a character outside Windows-1251.
 std::optional<std::string> Utf8ToCp1251(std::string_view Text);
 
-// Serial numbers compare without regard to ASCII letter case.
+// Serial numbers compare without regard to letter case, Latin and Cyrillic.
 bool SameSerial(std::string_view A, std::string_view B);
 
 }  // namespace zmksim
