@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "control/cratecontroller.h"
+#include "zmkapi/cp1251.h"
 #include "zmkapi/zmkapi.h"
 
 namespace {
@@ -31,6 +32,74 @@ void Check(bool Holds, const char* Rule) {
 }
 
 int32_t LastResult = 0;
+
+// Every call as the library saw it.
+enum EFn {
+  FInit,
+  FOpen,
+  FClose,
+  FGetCrates,
+  FGetCrateInfo,
+  FConfig,
+  FStartMark,
+  FStopMark,
+  FStartOne
+};
+struct TCall {
+  EFn Fn;
+  TCrateConnection* Record;
+  std::string Serial;  // the record's 16 bytes of Serial at the call
+  int32_t Source = 0;
+  TPinConfig Config{};
+};
+std::vector<TCall> CallLog;
+TCrateList LastList{};  // what the controller's list holds after the last listing
+TCrateInfo LastInfo{};
+
+void Record(EFn Fn, TCrateConnection* C, int32_t Source = 0, const TPinConfig* Config = nullptr) {
+  TCall Call{Fn, C, std::string(C->Serial, sizeof C->Serial), Source};
+  if (Config) Call.Config = *Config;
+  CallLog.push_back(Call);
+}
+
+// Independent of the controller's own conversion: the code page table.
+std::string Text(const char* Bytes) {
+  std::string Out;
+  for (size_t I = 0; I < 16 && Bytes[I] != '\0'; ++I) {
+    const auto B = static_cast<unsigned char>(Bytes[I]);
+    const char32_t C = B < 0x80 ? B : Cp1251Upper[B - 0x80];
+    if (C < 0x80) {
+      Out += static_cast<char>(C);
+    } else if (C < 0x800) {
+      Out += static_cast<char>(0xC0 | (C >> 6));
+      Out += static_cast<char>(0x80 | (C & 0x3F));
+    } else {
+      Out += static_cast<char>(0xE0 | (C >> 12));
+      Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
+      Out += static_cast<char>(0x80 | (C & 0x3F));
+    }
+  }
+  return Out;
+}
+
+const char* TypeName(uint8_t Code) {
+  switch (Code) {
+    case 10:
+      return "ZMK-A";
+    case 21:
+      return "ZMK-B";
+    case 30:
+      return "ZMK-C";
+    case 31:
+      return "ZMK-D";
+    default:
+      return nullptr;
+  }
+}
+
+std::string Named(const char* Name, uint8_t Code) {
+  return Name ? std::string(Name) : "неизвестный (код " + std::to_string(Code) + ")";
+}
 
 int32_t Result() {
   ++Calls;
@@ -78,39 +147,50 @@ class TLog final : public ILogSink {
 
 extern "C" {
 int32_t ZMK_Init(TCrateConnection* C) {
+  Record(FInit, C);
   std::memset(C->Serial, 0, sizeof C->Serial);
   return Result();
 }
 int32_t ZMK_Open(TCrateConnection* C) {
+  Record(FOpen, C);
   if (C->Serial[0] != '\0') CrateRecord = C;
   LastOpenResult = Result();
   if (Input && Input->ConsumeBool()) Fill(C->Serial, sizeof C->Serial);
   return LastOpenResult;
 }
-int32_t ZMK_Close(TCrateConnection*) {
+int32_t ZMK_Close(TCrateConnection* C) {
+  Record(FClose, C);
   return Result();
 }
-int32_t ZMK_GetCrates(TCrateConnection*, TCrateList* List) {
+int32_t ZMK_GetCrates(TCrateConnection* C, TCrateList* List) {
+  Record(FGetCrates, C);
   const int32_t Code = Result();
   if (Input && Input->ConsumeBool()) Fill(List, sizeof *List);
+  LastList = *List;
   return Code;
 }
-int32_t ZMK_GetCrateInfo(TCrateConnection*, TCrateInfo* Info) {
+int32_t ZMK_GetCrateInfo(TCrateConnection* C, TCrateInfo* Info) {
+  Record(FGetCrateInfo, C);
   const int32_t Code = Result();
   if (Input && Input->ConsumeBool()) Fill(Info, sizeof *Info);
   LastType = Info->TypeCode;
+  LastInfo = *Info;
   return Code;
 }
-int32_t ZMK_Config(TCrateConnection*, const TPinConfig*) {
+int32_t ZMK_Config(TCrateConnection* C, const TPinConfig* Config) {
+  Record(FConfig, C, 0, Config);
   return Result();
 }
-int32_t ZMK_StartSecondMark(TCrateConnection*, int32_t) {
+int32_t ZMK_StartSecondMark(TCrateConnection* C, int32_t Source) {
+  Record(FStartMark, C, Source);
   return Result();
 }
-int32_t ZMK_StopSecondMark(TCrateConnection*) {
+int32_t ZMK_StopSecondMark(TCrateConnection* C) {
+  Record(FStopMark, C);
   return Result();
 }
-int32_t ZMK_MakeStartMark(TCrateConnection*, int32_t) {
+int32_t ZMK_MakeStartMark(TCrateConnection* C, int32_t Source) {
+  Record(FStartOne, C, Source);
   return Result();
 }
 }
@@ -121,17 +201,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   TLog Log;
   auto* Ctl = new TCrateController(Log);
   CrateRecord = nullptr;
+  CallLog.clear();
   bool Open = false;
   bool Qx = false;
   int32_t Listed = 0;
+  std::vector<std::string> ListedBytes;  // the 16 bytes of each listed slot, in order
+  TCrateConnection* Main = nullptr;      // the one record that selects and commands use
+  TCrateConnection* Scan = nullptr;
   uint32_t Counters = 0;  // what the library last wrote into the crate record
+
+  const auto OneRecord = [&](TCrateConnection* R) {
+    if (!Main) Main = R;
+    Check(R == Main, "selects and commands use the one connection record");
+    Check(R != Scan, "a scan lists through a record of its own");
+  };
 
   while (Provider.remaining_bytes() > 0) {
     const size_t LinesBefore = Log.Lines.size();
     const int CallsBefore = Calls;
+    CallLog.clear();
     // A command is one library call and one line: its success text or its prefix and code.
-    const auto CommandLogged = [&](const char* Success, const char* FailurePrefix) {
+    const auto CommandLogged = [&](EFn Fn, const char* Success, const char* FailurePrefix) {
       Check(Log.Lines.size() - LinesBefore == 1 && Calls - CallsBefore == 1, "one call, one line");
+      Check(CallLog.size() == 1 && CallLog[0].Fn == Fn, "the command's own function");
+      OneRecord(CallLog[0].Record);
       Check(Log.Lines.back() == (LastResult == 0 ? std::string(Success)
                                                  : FailurePrefix + std::to_string(LastResult)),
             "the line of the command's result");
@@ -145,6 +238,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
               "a line per crate and the total");
         Check(Log.Lines.back() == "Всего крейтов: " + std::to_string(Listed), "the total");
         Check(Ctl->IsOpen() == Open, "a scan leaves the held crate");
+        Check(CallLog.size() == 4 && CallLog[0].Fn == FInit && CallLog[1].Fn == FOpen &&
+                  CallLog[2].Fn == FGetCrates && CallLog[3].Fn == FClose,
+              "a scan is Init, Open, GetCrates, Close");
+        Scan = CallLog[0].Record;
+        for (const TCall& Call : CallLog) Check(Call.Record == Scan, "a scan uses one record");
+        Check(Scan != Main, "a scan lists through a record of its own");
+        ListedBytes.clear();
+        for (int Slot = 0; Slot < 16; ++Slot)
+          if (LastList.Slot[Slot][0] != '\0') ListedBytes.emplace_back(LastList.Slot[Slot], 16);
+        Check(ListedBytes.size() == Serials.size(), "every filled slot of 16 listed, no other");
+        for (size_t K = 0; K < ListedBytes.size(); ++K) {
+          Check(Serials[K] == Text(ListedBytes[K].data()), "the serial is its slot's text");
+          Check(Log.Lines[LinesBefore + K] == "Нашёлся крейт: " + Text(ListedBytes[K].data()),
+                "each found line is its slot's text");
+        }
         break;
       }
       case 1: {
@@ -160,9 +268,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         const size_t Close = Open ? 1 : 0;
         Check(Opened == (LastOpenResult == 0), "select reports the open's result");
         Check(Added == Close + (Opened ? 4 : 1), "a select logs the lines of its outcome");
-        if (!Opened)
+        Check(CallLog.size() == Close + 2 + (Opened ? 1 : 0), "a select's calls");
+        size_t At = 0;
+        if (Open) {
+          Check(CallLog[0].Fn == FClose, "a held crate is closed first");
+          OneRecord(CallLog[0].Record);
+          Check(Log.Lines[LinesBefore] ==
+                    "Закрыт ранее открытый крейт " + Text(CallLog[0].Serial.data()),
+                "the close line names the held record's serial");
+          At = 1;
+        }
+        Check(CallLog[At].Fn == FInit && CallLog[At + 1].Fn == FOpen, "then Init and Open");
+        OneRecord(CallLog[At].Record);
+        OneRecord(CallLog[At + 1].Record);
+        Check(CallLog[At + 1].Serial == ListedBytes[Index],
+              "the open gets exactly the 16 bytes of the chosen listed slot");
+        if (!Opened) {
           Check(Log.Lines.back() == "Крейт неоткрылся, ошибка " + std::to_string(LastOpenResult),
                 "the open's error line");
+        } else {
+          Check(CallLog[At + 2].Fn == FGetCrateInfo, "identified after the open");
+          OneRecord(CallLog[At + 2].Record);
+          const size_t First = LinesBefore + Close;
+          Check(Log.Lines[First] == "Крейт " + Text(Main->Serial) + " открылся",
+                "the open line is the serial the library left");
+          Check(Log.Lines[First + 1] == "Информация о крейте:", "the information line");
+          Check(Log.Lines[First + 2] ==
+                    "Тип Крейта: " + Named(TypeName(LastInfo.TypeCode), LastInfo.TypeCode),
+                "the type line is the code the library left");
+          const char* Iface = LastInfo.InterfaceCode == 1   ? "USB"
+                              : LastInfo.InterfaceCode == 2 ? "TCP/IP"
+                                                            : nullptr;
+          Check(Log.Lines[First + 3] == "Интерфейс :" + Named(Iface, LastInfo.InterfaceCode),
+                "the interface line is the code the library left");
+        }
         Open = Opened;
         Check(Ctl->IsOpen() == Open, "open exactly after a successful open");
         if (Opened) Qx = LastType == 30 || LastType == 31;
@@ -173,21 +312,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         TPinConfig Config{};
         Fill(&Config, sizeof Config);
         Ctl->WritePinConfig(Config);
-        CommandLogged("Параметры установлены!!", "Параметры не установились, ошибка: ");
+        CommandLogged(FConfig, "Параметры установлены!!", "Параметры не установились, ошибка: ");
+        Check(std::memcmp(&CallLog[0].Config, &Config, sizeof Config) == 0,
+              "the configuration given");
         break;
       }
-      case 3:
-        Ctl->StartSecondMarks(Provider.ConsumeIntegral<int32_t>());
-        CommandLogged("ЗАПУСК СЕКУНД!!!!", "Незапустились метки СЕКУНД!, ошибка: ");
+      case 3: {
+        const int32_t Source = Provider.ConsumeIntegral<int32_t>();
+        Ctl->StartSecondMarks(Source);
+        CommandLogged(FStartMark, "ЗАПУСК СЕКУНД!!!!", "Незапустились метки СЕКУНД!, ошибка: ");
+        Check(CallLog[0].Source == Source, "the source given");
         break;
+      }
       case 4:
         Ctl->StopSecondMarks();
-        CommandLogged("СТОП СЕКУНД!!!!", "Неостановились метки секунд СТАРТ!, ошибка: ");
+        CommandLogged(FStopMark, "СТОП СЕКУНД!!!!", "Неостановились метки секунд СТАРТ!, ошибка: ");
         break;
-      case 5:
-        Ctl->MakeStartMark(Provider.ConsumeIntegral<int32_t>());
-        CommandLogged("СТАРТ!!!", "Незапустилась метка СТАРТ!, ошибка: ");
+      case 5: {
+        const int32_t Source = Provider.ConsumeIntegral<int32_t>();
+        Ctl->MakeStartMark(Source);
+        CommandLogged(FStartOne, "СТАРТ!!!", "Незапустилась метка СТАРТ!, ошибка: ");
+        Check(CallLog[0].Source == Source, "the source given");
         break;
+      }
       case 6:
       case 7:
         if (CrateRecord) {
