@@ -58,7 +58,7 @@ class TFormE2ETest : public QObject {
     QTRY_COMPARE(Form.Edit2->text(), QString("1"));
     QTest::mouseClick(Form.Button3, Qt::LeftButton);
     ZmkSim_AdvanceClock(5000);
-    QTest::qWait(250);
+    Form.Timer1Timer();  // a tick that surely ran: the crate is open, the count stays
     QCOMPARE(Form.Edit1->text(), QString("3"));
 
     const QStringList Expected = {"Крейт QX-D-000342 открылся",

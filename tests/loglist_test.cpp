@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QTest>
 
@@ -116,6 +117,27 @@ class TLogListTest : public QObject {
     QCOMPARE(Log->horizontalScrollBar()->maximum(), 0);
     QCOMPARE(Log->verticalScrollBar()->maximum(), 0);
     QVERIFY(!Log->indexAt(QPoint(5, 5)).isValid());
+  }
+
+  // The new line reaches the screen by itself: the viewport is asked to paint
+  // where it stands, with no other repaint request after the add.
+  void anAddedVisibleLineIsPaintedByTheAddAlone() {
+    Fill(3);
+    QTest::qWait(50);
+    struct TPaints : QObject {
+      QRegion Painted;
+      bool eventFilter(QObject*, QEvent* Event) override {
+        if (Event->type() == QEvent::Paint) Painted += static_cast<QPaintEvent*>(Event)->region();
+        return false;
+      }
+    } Paints;
+    Log->viewport()->installEventFilter(&Paints);
+    Log->addItem("WWWWWWWWWWWW");
+    QApplication::processEvents();
+    Log->viewport()->removeEventFilter(&Paints);
+    const QRect Row = Log->visualItemRect(Log->item(3)).intersected(Log->viewport()->rect());
+    QVERIFY(!Row.isEmpty());
+    QVERIFY2(Paints.Painted.contains(Row), "the added line was not repainted");
   }
 
   void linesArePaintedWhereTheyStand() {
