@@ -146,30 +146,30 @@ class TLog final : public ILogSink {
 }  // namespace
 
 extern "C" {
-int32_t ZMK_Init(TCrateConnection* C) {
+int32_t ZMKAPI_CALL ZMK_Init(TCrateConnection* C) {
   Record(FInit, C);
   std::memset(C->Serial, 0, sizeof C->Serial);
   return Result();
 }
-int32_t ZMK_Open(TCrateConnection* C) {
+int32_t ZMKAPI_CALL ZMK_Open(TCrateConnection* C) {
   Record(FOpen, C);
   if (C->Serial[0] != '\0') CrateRecord = C;
   LastOpenResult = Result();
   if (Input && Input->ConsumeBool()) Fill(C->Serial, sizeof C->Serial);
   return LastOpenResult;
 }
-int32_t ZMK_Close(TCrateConnection* C) {
+int32_t ZMKAPI_CALL ZMK_Close(TCrateConnection* C) {
   Record(FClose, C);
   return Result();
 }
-int32_t ZMK_GetCrates(TCrateConnection* C, TCrateList* List) {
+int32_t ZMKAPI_CALL ZMK_GetCrates(TCrateConnection* C, TCrateList* List) {
   Record(FGetCrates, C);
   const int32_t Code = Result();
   if (Input && Input->ConsumeBool()) Fill(List, sizeof *List);
   LastList = *List;
   return Code;
 }
-int32_t ZMK_GetCrateInfo(TCrateConnection* C, TCrateInfo* Info) {
+int32_t ZMKAPI_CALL ZMK_GetCrateInfo(TCrateConnection* C, TCrateInfo* Info) {
   Record(FGetCrateInfo, C);
   const int32_t Code = Result();
   if (Input && Input->ConsumeBool()) Fill(Info, sizeof *Info);
@@ -177,19 +177,19 @@ int32_t ZMK_GetCrateInfo(TCrateConnection* C, TCrateInfo* Info) {
   LastInfo = *Info;
   return Code;
 }
-int32_t ZMK_Config(TCrateConnection* C, const TPinConfig* Config) {
+int32_t ZMKAPI_CALL ZMK_Config(TCrateConnection* C, const TPinConfig* Config) {
   Record(FConfig, C, 0, Config);
   return Result();
 }
-int32_t ZMK_StartSecondMark(TCrateConnection* C, int32_t Source) {
+int32_t ZMKAPI_CALL ZMK_StartSecondMark(TCrateConnection* C, int32_t Source) {
   Record(FStartMark, C, Source);
   return Result();
 }
-int32_t ZMK_StopSecondMark(TCrateConnection* C) {
+int32_t ZMKAPI_CALL ZMK_StopSecondMark(TCrateConnection* C) {
   Record(FStopMark, C);
   return Result();
 }
-int32_t ZMK_MakeStartMark(TCrateConnection* C, int32_t Source) {
+int32_t ZMKAPI_CALL ZMK_MakeStartMark(TCrateConnection* C, int32_t Source) {
   Record(FStartOne, C, Source);
   return Result();
 }

@@ -29,13 +29,13 @@ case "$mode" in
   *) fail "unknown mode $mode" ;;
 esac
 
-for f in bin/qx_synch lib/libzmkapi.so share/applications/org.qxsynch.QxSynch.desktop \
+for f in bin/qx_synch lib/qx-synch/libzmkapi.so share/applications/org.qxsynch.QxSynch.desktop \
          share/icons/hicolor/scalable/apps/org.qxsynch.QxSynch.svg; do
   [ -f "$root/$f" ] || fail "missing $f"
 done
 desktop-file-validate "$root/share/applications/org.qxsynch.QxSynch.desktop" || fail "desktop entry"
-readelf -d "$root/bin/qx_synch" | grep -q 'R.*PATH.*\$ORIGIN/../lib' || fail "no \$ORIGIN/../lib RPATH"
-ldd "$root/bin/qx_synch" | grep -q "=> $root/bin/../lib/libzmkapi.so" || fail "libzmkapi.so not found beside bin/"
+readelf -d "$root/bin/qx_synch" | grep -q 'R.*PATH.*\$ORIGIN/../lib/qx-synch]' || fail "no \$ORIGIN/../lib/qx-synch RPATH"
+ldd "$root/bin/qx_synch" | grep -q "=> $root/bin/../lib/qx-synch/libzmkapi.so" || fail "libzmkapi.so not found in lib/qx-synch/"
 
 # The installed program starts and runs until stopped.
 set +e

@@ -6,10 +6,10 @@
 
 #include <atomic>
 #include <climits>
+#include <cstring>
 #include <optional>
 #include <thread>
 #include <utility>
-#include <cstring>
 
 #include "control/cp1251.h"
 #include "fakezmk.h"
@@ -414,10 +414,14 @@ TEST_F(Controller, IgnoredResultsChangeNeitherCallsNorLines) {
     int Nth;  // which call of it fails, from 0
   };
   const Case Cases[] = {
-      {"scan's ZMK_Init", EZmk::Init, 0},          {"scan's ZMK_Open", EZmk::Open, 0},
-      {"ZMK_GetCrates", EZmk::GetCrates, 0},        {"scan's ZMK_Close", EZmk::Close, 0},
-      {"select's ZMK_Init", EZmk::Init, 1},        {"ZMK_GetCrateInfo", EZmk::GetCrateInfo, 0},
-      {"select's ZMK_Close", EZmk::Close, 1},      {"second select's ZMK_Init", EZmk::Init, 2},
+      {"scan's ZMK_Init", EZmk::Init, 0},
+      {"scan's ZMK_Open", EZmk::Open, 0},
+      {"ZMK_GetCrates", EZmk::GetCrates, 0},
+      {"scan's ZMK_Close", EZmk::Close, 0},
+      {"select's ZMK_Init", EZmk::Init, 1},
+      {"ZMK_GetCrateInfo", EZmk::GetCrateInfo, 0},
+      {"select's ZMK_Close", EZmk::Close, 1},
+      {"second select's ZMK_Init", EZmk::Init, 2},
       {"second ZMK_GetCrateInfo", EZmk::GetCrateInfo, 1},
   };
   for (const Case& C : Cases) {

@@ -128,22 +128,22 @@ int32_t TFakeZmk::Call(EZmk Function, TCrateConnection* Record, int32_t Source,
 }
 
 extern "C" {
-int32_t ZMK_Init(TCrateConnection* C) {
+int32_t ZMKAPI_CALL ZMK_Init(TCrateConnection* C) {
   return TFakeZmk::Get().Call(EZmk::Init, C);
 }
-int32_t ZMK_Open(TCrateConnection* C) {
+int32_t ZMKAPI_CALL ZMK_Open(TCrateConnection* C) {
   return TFakeZmk::Get().Call(EZmk::Open, C);
 }
-int32_t ZMK_Close(TCrateConnection* C) {
+int32_t ZMKAPI_CALL ZMK_Close(TCrateConnection* C) {
   return TFakeZmk::Get().Call(EZmk::Close, C);
 }
-int32_t ZMK_GetCrates(TCrateConnection* C, TCrateList* List) {
+int32_t ZMKAPI_CALL ZMK_GetCrates(TCrateConnection* C, TCrateList* List) {
   auto& Fake = TFakeZmk::Get();
   const int32_t Result = Fake.Call(EZmk::GetCrates, C);
   if (Fake.ListBytes) std::memcpy(List, Fake.ListBytes->data(), sizeof *List);
   return Result;
 }
-int32_t ZMK_GetCrateInfo(TCrateConnection* C, TCrateInfo* Info) {
+int32_t ZMKAPI_CALL ZMK_GetCrateInfo(TCrateConnection* C, TCrateInfo* Info) {
   auto& Fake = TFakeZmk::Get();
   const int32_t Result = Fake.Call(EZmk::GetCrateInfo, C);
   const auto Crate =
@@ -154,16 +154,16 @@ int32_t ZMK_GetCrateInfo(TCrateConnection* C, TCrateInfo* Info) {
     *Info = TCrateInfo{Crate->second.TypeCode, Crate->second.InterfaceCode};
   return Result;
 }
-int32_t ZMK_Config(TCrateConnection* C, const TPinConfig* Config) {
+int32_t ZMKAPI_CALL ZMK_Config(TCrateConnection* C, const TPinConfig* Config) {
   return TFakeZmk::Get().Call(EZmk::Config, C, 0, Config);
 }
-int32_t ZMK_StartSecondMark(TCrateConnection* C, int32_t Source) {
+int32_t ZMKAPI_CALL ZMK_StartSecondMark(TCrateConnection* C, int32_t Source) {
   return TFakeZmk::Get().Call(EZmk::StartSecondMark, C, Source);
 }
-int32_t ZMK_StopSecondMark(TCrateConnection* C) {
+int32_t ZMKAPI_CALL ZMK_StopSecondMark(TCrateConnection* C) {
   return TFakeZmk::Get().Call(EZmk::StopSecondMark, C);
 }
-int32_t ZMK_MakeStartMark(TCrateConnection* C, int32_t Source) {
+int32_t ZMKAPI_CALL ZMK_MakeStartMark(TCrateConnection* C, int32_t Source) {
   return TFakeZmk::Get().Call(EZmk::MakeStartMark, C, Source);
 }
 }

@@ -3,12 +3,28 @@
 #include "zmkapi/zmkapi.h"
 
 extern "C" {
-int32_t ZMK_Init(TCrateConnection*) { return -1; }
-int32_t ZMK_Open(TCrateConnection*) { return -1; }
-int32_t ZMK_Close(TCrateConnection*) { return -1; }
-int32_t ZMK_GetCrates(TCrateConnection*, TCrateList*) { return -1; }
-int32_t ZMK_GetCrateInfo(TCrateConnection*, TCrateInfo*) { return -1; }
-int32_t ZMK_Config(TCrateConnection*, const TPinConfig*) { return -1; }
-int32_t ZMK_StartSecondMark(TCrateConnection*, int32_t) { return -1; }
-int32_t ZMK_StopSecondMark(TCrateConnection*) { return -1; }
+int32_t ZMKAPI_CALL ZMK_Init(TCrateConnection*) {
+  return -1;
+}
+int32_t ZMKAPI_CALL ZMK_Open(TCrateConnection*) {
+  return -1;
+}
+int32_t ZMKAPI_CALL ZMK_Close(TCrateConnection*) {
+  return -1;
+}
+int32_t ZMKAPI_CALL ZMK_GetCrates(TCrateConnection*, TCrateList*) {
+  return -1;
+}
+int32_t ZMKAPI_CALL ZMK_GetCrateInfo(TCrateConnection*, TCrateInfo*) {
+  return -1;
+}
+int32_t ZMKAPI_CALL ZMK_Config(TCrateConnection*, const TPinConfig*) {
+  return -1;
+}
+int32_t ZMKAPI_CALL ZMK_StartSecondMark(TCrateConnection*, int32_t) {
+  return -1;
+}
+int32_t ZMKAPI_CALL ZMK_StopSecondMark(TCrateConnection*) {
+  return -1;
+}
 }

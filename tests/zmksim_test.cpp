@@ -371,7 +371,9 @@ TEST(ZmkSimCrates, ParserEscapesWhatATerminalWouldActOn) {
       {"S\x1b[2J:30", "S\\x1B[2J:30"},
       {"A\rB:30:1:x", "A\\x0DB:30:1:x"},
       {"Q\x7f:30", "Q\\x7F:30"},
-      {"\xc2\x9b" "31m:30", "\\u009B31m:30"},  // C1 control, as UTF-8
+      {"\xc2\x9b"
+       "31m:30",
+       "\\u009B31m:30"},                     // C1 control, as UTF-8
       {"\xff\xfe:30:1", "\\xFF\\xFE:30:1"},  // not UTF-8
       {"a\\b\"c:30", "a\\\\b\\\"c:30"},
       {"ПУЛЬТ:30", "ПУЛЬТ:30"},  // printable text as it is
@@ -389,7 +391,8 @@ TEST(ZmkSimCrates, ParserEscapesWhatATerminalWouldActOn) {
 
 TEST(ZmkSimCrates, MoreThanSixteenCratesAreReportedOnce) {
   std::string Setting;
-  for (int I = 0; I < 20; ++I) Setting += (I ? "," : "") + std::string("C") + std::to_string(I) + ":30:1";
+  for (int I = 0; I < 20; ++I)
+    Setting += (I ? "," : "") + std::string("C") + std::to_string(I) + ":30:1";
   std::ostringstream Errors;
   EXPECT_EQ(zmksim::ParseCrates(Setting, Errors).size(), 20u);
   const std::string Report = Errors.str();

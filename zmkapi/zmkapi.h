@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "zmkapitypes.h"
+#include "zmkapi/zmkapitypes.h"
 
 // The vendor's Windows build may need a calling convention (for instance
 // __stdcall); our platforms use the default one.

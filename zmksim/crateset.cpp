@@ -107,7 +107,8 @@ constexpr std::array<unsigned char, 256> MakeLowerTable() {
     else if (Code == 0x0490)
       Lower = 0x0491;
     for (int K = 0; K < 128; ++K)
-      if (Lower != Code && Cp1251Upper[K] == Lower) Table[0x80 + I] = static_cast<unsigned char>(0x80 + K);
+      if (Lower != Code && Cp1251Upper[K] == Lower)
+        Table[0x80 + I] = static_cast<unsigned char>(0x80 + K);
   }
   return Table;
 }
@@ -173,7 +174,8 @@ std::optional<std::string> Utf8ToCp1251(std::string_view Text) {
 bool SameSerial(std::string_view A, std::string_view B) {
   if (A.size() != B.size()) return false;
   for (size_t I = 0; I < A.size(); ++I)
-    if (LowerTable[static_cast<unsigned char>(A[I])] != LowerTable[static_cast<unsigned char>(B[I])])
+    if (LowerTable[static_cast<unsigned char>(A[I])] !=
+        LowerTable[static_cast<unsigned char>(B[I])])
       return false;
   return true;
 }

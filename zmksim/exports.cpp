@@ -9,38 +9,38 @@
 
 using zmksim::TSimulator;
 
-int32_t ZMK_Init(TCrateConnection* Connection) {
+int32_t ZMKAPI_CALL ZMK_Init(TCrateConnection* Connection) {
   return TSimulator::Instance().Init(Connection);
 }
 
-int32_t ZMK_Open(TCrateConnection* Connection) {
+int32_t ZMKAPI_CALL ZMK_Open(TCrateConnection* Connection) {
   return TSimulator::Instance().Open(Connection);
 }
 
-int32_t ZMK_Close(TCrateConnection* Connection) {
+int32_t ZMKAPI_CALL ZMK_Close(TCrateConnection* Connection) {
   return TSimulator::Instance().Close(Connection);
 }
 
-int32_t ZMK_GetCrates(TCrateConnection* Connection, TCrateList* List) {
+int32_t ZMKAPI_CALL ZMK_GetCrates(TCrateConnection* Connection, TCrateList* List) {
   return TSimulator::Instance().GetCrates(Connection, List);
 }
 
-int32_t ZMK_GetCrateInfo(TCrateConnection* Connection, TCrateInfo* Info) {
+int32_t ZMKAPI_CALL ZMK_GetCrateInfo(TCrateConnection* Connection, TCrateInfo* Info) {
   return TSimulator::Instance().GetCrateInfo(Connection, Info);
 }
 
-int32_t ZMK_Config(TCrateConnection* Connection, const TPinConfig* Config) {
+int32_t ZMKAPI_CALL ZMK_Config(TCrateConnection* Connection, const TPinConfig* Config) {
   return TSimulator::Instance().Config(Connection, Config);
 }
 
-int32_t ZMK_StartSecondMark(TCrateConnection* Connection, int32_t Source) {
+int32_t ZMKAPI_CALL ZMK_StartSecondMark(TCrateConnection* Connection, int32_t Source) {
   return TSimulator::Instance().StartSecondMark(Connection, Source);
 }
 
-int32_t ZMK_StopSecondMark(TCrateConnection* Connection) {
+int32_t ZMKAPI_CALL ZMK_StopSecondMark(TCrateConnection* Connection) {
   return TSimulator::Instance().StopSecondMark(Connection);
 }
 
-int32_t ZMK_MakeStartMark(TCrateConnection* Connection, int32_t Source) {
+int32_t ZMKAPI_CALL ZMK_MakeStartMark(TCrateConnection* Connection, int32_t Source) {
   return TSimulator::Instance().MakeStartMark(Connection, Source);
 }
