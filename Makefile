@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test screenshot asan tsan fuzz vendor-check bench clean
+.PHONY: all deps configure build run test screenshot asan tsan fuzz vendor-check windows-check bench clean
 
 all: build
 
@@ -70,8 +70,14 @@ vendor-check: build
 	test ! -e build-vendor/libzmkapi.so
 	cd build-vendor && ctest --output-on-failure -R '^LibraryE2E'
 
+# The layers under the window for Windows: MinGW-w64 cross builds, tests under Wine.
+windows-check:
+	@bash scripts/deps.sh windows
+	bash scripts/windows-check.sh $(JOBS)
+
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz build-vendor build-bench
+	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz build-vendor build-bench \
+	  build-win64 build-win32 build-win32-stdcall
 
 # Release build of the benchmarks, then one table of every figure and its ratio.
 bench:

@@ -2,7 +2,11 @@
 #include "control/cratecontroller.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 #include <atomic>
 #include <climits>
@@ -455,21 +459,37 @@ TEST_F(Controller, ScanThatFindsNothingWhileHoldingLeavesTheCrateUntouched) {
   EXPECT_TRUE(Ctl.IsOpen());
 }
 
-TEST(Cp1251, EveryByteConvertsAsTheSystemCodecDoes) {
+// One byte of Windows-1251 as the system's own codec gives it in UTF-8.
+std::string SystemCp1251(char Byte) {
+#ifdef _WIN32
+  wchar_t Wide[4] = {};
+  const int WideLength = MultiByteToWideChar(1251, 0, &Byte, 1, Wide, 4);
+  char Out[8] = {};
+  const int Length = WideCharToMultiByte(CP_UTF8, 0, Wide, WideLength, Out, sizeof Out, nullptr,
+                                         nullptr);
+  return std::string(Out, Length);
+#else
   iconv_t Codec = iconv_open("UTF-8", "CP1251");
-  ASSERT_NE(Codec, reinterpret_cast<iconv_t>(-1));
-  for (int Byte = 1; Byte < 256; ++Byte) {
-    char In = static_cast<char>(Byte);
-    char Out[8] = {};
-    char* InPtr = &In;
-    char* OutPtr = Out;
-    size_t InLeft = 1, OutLeft = sizeof Out;
-    const bool Known = iconv(Codec, &InPtr, &InLeft, &OutPtr, &OutLeft) != size_t(-1);
-    const std::string Expected = Known ? std::string(Out, OutPtr) : "\xEF\xBF\xBD";
-    EXPECT_EQ(Cp1251ToUtf8(std::string(1, In)), Expected) << Byte;
-    EXPECT_EQ(Known, Byte != 0x98) << Byte;
-  }
+  char Out[8] = {};
+  char* InPtr = &Byte;
+  char* OutPtr = Out;
+  size_t InLeft = 1, OutLeft = sizeof Out;
+  const bool Known = iconv(Codec, &InPtr, &InLeft, &OutPtr, &OutLeft) != size_t(-1);
   iconv_close(Codec);
+  return Known ? std::string(Out, OutPtr) : std::string();
+#endif
+}
+
+TEST(Cp1251, EveryByteConvertsAsTheSystemCodecDoes) {
+  for (int Byte = 1; Byte < 256; ++Byte) {
+    const char In = static_cast<char>(Byte);
+    // 0x98 is unassigned: glibc refuses it, Windows passes it through as U+0098.
+    const std::string Expected = Byte == 0x98 ? "\xEF\xBF\xBD" : SystemCp1251(In);
+    EXPECT_EQ(Cp1251ToUtf8(std::string(1, In)), Expected) << Byte;
+  }
+#ifndef _WIN32
+  EXPECT_EQ(SystemCp1251('\x98'), "");
+#endif
 }
 
 }  // namespace

@@ -391,8 +391,12 @@ TEST(ZmkSimCrates, ParserEscapesWhatATerminalWouldActOn) {
 
 TEST(ZmkSimCrates, MoreThanSixteenCratesAreReportedOnce) {
   std::string Setting;
-  for (int I = 0; I < 20; ++I)
-    Setting += (I ? "," : "") + std::string("C") + std::to_string(I) + ":30:1";
+  for (int I = 0; I < 20; ++I) {
+    if (I > 0) Setting += ',';
+    Setting += 'C';
+    Setting += std::to_string(I);
+    Setting += ":30:1";
+  }
   std::ostringstream Errors;
   EXPECT_EQ(zmksim::ParseCrates(Setting, Errors).size(), 20u);
   const std::string Report = Errors.str();

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <iostream>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "zmkapi/zmkapidefine.h"
 
 namespace zmksim {
@@ -86,13 +90,41 @@ int64_t RealMs() {
 }  // namespace
 
 TSimulator& TSimulator::Instance() {
+#ifdef _WIN32
+  // Windows ends the marks thread before it unloads the library, and a join
+  // at that point never returns: the simulation lives as long as the process.
+  static TSimulator& Simulator = *new TSimulator;
+#else
   static TSimulator Simulator;
+#endif
   return Simulator;
 }
 
+namespace {
+
+// ZMKSIM_CRATES as UTF-8. Windows' narrow environment is in the ANSI code
+// page, which loses Cyrillic serials: read the wide one there.
+std::optional<std::string> CratesSetting() {
+#ifdef _WIN32
+  const wchar_t* Wide = _wgetenv(L"ZMKSIM_CRATES");
+  if (!Wide) return std::nullopt;
+  const int Length = WideCharToMultiByte(CP_UTF8, 0, Wide, -1, nullptr, 0, nullptr, nullptr);
+  std::string Setting(Length > 0 ? Length - 1 : 0, '\0');
+  if (Length > 1)
+    WideCharToMultiByte(CP_UTF8, 0, Wide, -1, Setting.data(), Length, nullptr, nullptr);
+  return Setting;
+#else
+  const char* Setting = std::getenv("ZMKSIM_CRATES");
+  if (!Setting) return std::nullopt;
+  return std::string(Setting);
+#endif
+}
+
+}  // namespace
+
 TSimulator::TSimulator() {
-  if (const char* Setting = std::getenv("ZMKSIM_CRATES"))
-    SetCrateList(ParseCrates(Setting, std::cerr));
+  if (const auto Setting = CratesSetting())
+    SetCrateList(ParseCrates(*Setting, std::cerr));
   else
     SetCrateList(DefaultCrates());
   RealOriginMs = RealMs();
