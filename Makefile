@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test screenshot asan tsan fuzz vendor-check windows-check bench clean
+.PHONY: all deps configure build run test screenshot asan tsan fuzz vendor-check windows-check layering-check bench clean
 
 all: build
 
@@ -70,6 +70,10 @@ vendor-check: build
 	test ! -e build-vendor/libzmkapi.so
 	cd build-vendor && ctest --output-on-failure -R '^LibraryE2E'
 
+# A build without tests, and the layers kept apart (ui/ cannot reach zmksim/ or the functions).
+layering-check: deps
+	bash scripts/layering-check.sh $(JOBS)
+
 # The layers under the window for Windows: MinGW-w64 cross builds, tests under Wine.
 windows-check:
 	@bash scripts/deps.sh windows
@@ -77,7 +81,7 @@ windows-check:
 
 clean:
 	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz build-vendor build-bench \
-	  build-win64 build-win32 build-win32-stdcall
+	  build-win64 build-win32 build-win32-stdcall build-layering
 
 # Release build of the benchmarks, then one table of every figure and its ratio.
 bench:

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Installs the build into a scratch prefix, or unpacks the Debian package into a
-# scratch root, and checks that the files are there and that the program runs from them.
+# Installs the build into a scratch prefix, or builds the Debian package, checks
+# it with lintian and unpacks it into a scratch root; checks the files, the
+# desktop entry and the metainfo, and that the program starts from them and
+# maps its window under Xvfb.
 # Usage: check_install.sh install BUILD_DIR | package BUILD_DIR
 set -euo pipefail
 mode=$1
 build=$(cd "$2" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -16,13 +19,23 @@ case "$mode" in
     ;;
   package)
     (cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >/dev/null)
-    deb=$(ls "$scratch"/out/*.deb)
+    deb=$(ls "$scratch"/out/qx-synch_*.deb)
+    ls "$scratch"/out/qx-synch-dbgsym_*.ddeb >/dev/null || fail "no -dbgsym package"
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
-    for lib in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6; do
-      grep -q "$lib" <<<"$depends" || fail "package does not depend on $lib"
+    for dep in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 \
+               fonts-liberation2 qt6-translations-l10n qt6-qpa-plugins; do
+      grep -q "$dep" <<<"$depends" || fail "package does not depend on $dep"
     done
     grep -q zmkapi <<<"$depends" && fail "package depends on its own library"
+    dpkg-deb -I "$deb" | grep -qE '^ +[0-9]+ bytes.* (postinst|postrm|triggers)' &&
+      fail "package has maintainer scripts or triggers"
+    # Debian's own judgement: no error, no warning (overrides would carry their reasons).
+    rc=0
+    report=$(lintian --tag-display-limit 0 --fail-on error,warning "$deb" 2>&1) || rc=$?
+    report=$(grep -v 'root privileges' <<<"$report" || true)
+    [ $rc -eq 0 ] && [ -z "$report" ] || fail "lintian (rc $rc): $report"
+    echo "lintian: clean"
     dpkg-deb -x "$deb" "$scratch/root"
     root="$scratch/root/usr"
     ;;
@@ -30,17 +43,22 @@ case "$mode" in
 esac
 
 for f in bin/qx_synch lib/qx-synch/libzmkapi.so share/applications/org.qxsynch.QxSynch.desktop \
-         share/icons/hicolor/scalable/apps/org.qxsynch.QxSynch.svg; do
+         share/icons/hicolor/scalable/apps/org.qxsynch.QxSynch.svg \
+         share/metainfo/org.qxsynch.QxSynch.metainfo.xml share/man/man1/qx_synch.1.gz \
+         share/doc/qx-synch/copyright share/doc/qx-synch/changelog.gz; do
   [ -f "$root/$f" ] || fail "missing $f"
 done
+ls "$root"/lib/*.so* >/dev/null 2>&1 && fail "a library in the system's library folder"
 desktop-file-validate "$root/share/applications/org.qxsynch.QxSynch.desktop" || fail "desktop entry"
-readelf -d "$root/bin/qx_synch" | grep -q 'R.*PATH.*\$ORIGIN/../lib/qx-synch]' || fail "no \$ORIGIN/../lib/qx-synch RPATH"
-ldd "$root/bin/qx_synch" | grep -q "=> $root/bin/../lib/qx-synch/libzmkapi.so" || fail "libzmkapi.so not found in lib/qx-synch/"
+appstreamcli validate --no-net "$root/share/metainfo/org.qxsynch.QxSynch.metainfo.xml" >/dev/null ||
+  fail "metainfo"
+readelf -d "$root/bin/qx_synch" | grep -q 'R.*PATH.*\[\$ORIGIN/../lib/qx-synch\]' ||
+  fail "no \$ORIGIN/../lib/qx-synch RPATH"
+readelf -d "$root/lib/qx-synch/libzmkapi.so" | grep -q 'R.*PATH' && fail "libzmkapi.so has a search path"
+ldd "$root/bin/qx_synch" | grep -q "=> $root/bin/../lib/qx-synch/libzmkapi.so" ||
+  fail "libzmkapi.so not found in lib/qx-synch/"
+man -l "$root/share/man/man1/qx_synch.1.gz" 2>/dev/null | grep -qi "simulat" || fail "manual page"
 
-# The installed program starts and runs until stopped.
-set +e
-QT_QPA_PLATFORM=offscreen timeout 3 "$root/bin/qx_synch"
-rc=$?
-set -e
-[ $rc -eq 124 ] || fail "installed qx_synch ended by itself with code $rc"
+# The installed program starts, maps its window and runs until stopped.
+bash "$here/check_starts.sh" "$root/bin/qx_synch" || fail "installed qx_synch did not start"
 echo "ok: $mode"
