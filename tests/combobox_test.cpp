@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "qttest.h"
 
@@ -122,6 +123,38 @@ class TComboBoxTest : public QObject {
     QCOMPARE(Combo->lineEdit()->text(), Text);
     QCOMPARE(Combo->count(), 6);
     QCOMPARE(Changes->count(), Before);
+  }
+
+  void theWheelStepsOnlyTheFocusedListOneEntryANotch() {
+    const auto Wheel = [&](int Delta) {
+      const QPointF At(5, 5);
+      QWheelEvent Event(At, Combo->mapToGlobal(At), QPoint(), QPoint(0, Delta), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(Combo, &Event);
+    };
+    // The wheel never gives the list the focus, so over it unfocused...
+    QVERIFY((Combo->focusPolicy() & Qt::WheelFocus) != Qt::WheelFocus);
+    Combo->setCurrentIndex(0);
+    Focus->setFocus();
+    Wheel(-120);
+    Wheel(120 * 3);
+    QCOMPARE(Combo->currentIndex(), 0);
+    QCOMPARE(Combo->lineEdit()->text(), QString("QX-10"));
+    QCOMPARE(Changes->count(), 0);
+    // ...and focused: one change a notch, half notches add up.
+    Combo->setFocus();
+    Wheel(-120);
+    QCOMPARE(Combo->currentIndex(), 1);
+    QCOMPARE(Combo->lineEdit()->text(), QString("QX-1"));
+    QCOMPARE(Changes->count(), 1);
+    Wheel(-60);
+    QCOMPARE(Changes->count(), 1);
+    Wheel(-60);
+    QCOMPARE(Combo->currentIndex(), 2);
+    QCOMPARE(Changes->count(), 2);
+    Wheel(120 * 5);  // past the first entry: it stays there
+    QCOMPARE(Combo->currentIndex(), 0);
+    QCOMPARE(Changes->count(), 4);
   }
 
   void arrowKeysPick() {

@@ -96,6 +96,41 @@ class TFormTest : public QObject {
     QCOMPARE(Form->Timer1->interval(), 100);
   }
 
+  void enterAndKeypadEnterPressTheFocusedButton_data() {
+    QTest::addColumn<QString>("Button");
+    QTest::addColumn<int>("Key");
+    QTest::addColumn<int>("Modifiers");
+    QTest::addColumn<QString>("Call");
+    const struct {
+      const char* Button;
+      const char* Call;
+    } Buttons[] = {{"Button1", "Init"},
+                   {"Button5", "Config"},
+                   {"Button2", "StartSecondMark"},
+                   {"Button3", "StopSecondMark"},
+                   {"Button4", "MakeStartMark"}};
+    for (const auto& B : Buttons) {
+      QTest::addRow("%s Enter", B.Button) << B.Button << int(Qt::Key_Return) << 0 << B.Call;
+      QTest::addRow("%s keypad Enter", B.Button)
+          << B.Button << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << B.Call;
+    }
+  }
+
+  void enterAndKeypadEnterPressTheFocusedButton() {
+    QFETCH(QString, Button);
+    QFETCH(int, Key);
+    QFETCH(int, Modifiers);
+    QFETCH(QString, Call);
+    Form->QX_PAN->show();
+    auto* Target = Form->findChild<QPushButton*>(Button);
+    QVERIFY(Target);
+    Target->setFocus();
+    QCOMPARE(QApplication::focusWidget(), Target);
+    QTest::keyClick(Target, Qt::Key(Key), Qt::KeyboardModifiers(Modifiers));
+    QVERIFY(!Fake.Calls.empty());
+    QCOMPARE(QString(ZmkName(Fake.Calls[0].Function)), Call);
+  }
+
   void windowHasItsCaptionPlaceFontAndComponents() {
     QCOMPARE(Form->objectName(), QString("Form1"));
     QCOMPARE(Form->windowTitle(), QString("ZMK-QX_SYNCH"));

@@ -1,8 +1,10 @@
 #include "combobox.h"
 
 #include <QKeyEvent>
+#include <algorithm>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QWheelEvent>
 
 #include "comboboxaccessible.h"
 
@@ -12,6 +14,8 @@ TComboBox::TComboBox(QWidget* Parent) : QComboBox(Parent) {
   setCompleter(nullptr);  // completion is ours: inline, no popup
   setInsertPolicy(QComboBox::NoInsert);
   setMaxVisibleItems(8);
+  // The wheel neither takes the focus nor, without it, changes the entry.
+  setFocusPolicy(Qt::StrongFocus);
   // Qt re-selects an exact match on Enter and on focus-out; here neither
   // Enter nor leaving the field may change the operator's selection.
   disconnect(lineEdit(), &QLineEdit::returnPressed, this, nullptr);
@@ -78,4 +82,24 @@ void TComboBox::keyPressEvent(QKeyEvent* Event) {
              Event->matches(QKeySequence::DeleteCompleteLine);
   QComboBox::keyPressEvent(Event);
   Deleting = false;
+}
+
+void TComboBox::wheelEvent(QWheelEvent* Event) {
+  // A stray notch over a list the operator is not working in would open
+  // another crate: only the focused list takes the wheel, one step a notch.
+  if (!hasFocus()) {
+    Event->ignore();
+    return;
+  }
+  Event->accept();
+  WheelRest += Event->angleDelta().y();
+  while (WheelRest >= 120 || WheelRest <= -120) {
+    const int Step = WheelRest > 0 ? -1 : 1;
+    WheelRest += Step * 120;
+    const int Next = std::clamp(currentIndex() + Step, 0, count() - 1);
+    if (count() == 0 || Next == currentIndex()) continue;
+    Show(Next, itemText(Next));
+    lineEdit()->home(false);
+    emit Changed();
+  }
 }

@@ -19,6 +19,7 @@ class TComboBox : public QComboBox {
 
  protected:
   void keyPressEvent(QKeyEvent* Event) override;
+  void wheelEvent(QWheelEvent* Event) override;
 
  private:
   void TextEdited(const QString& Text);
@@ -26,6 +27,7 @@ class TComboBox : public QComboBox {
   int FirstStartingWith(const QString& Text) const;
   void Show(int Index, const QString& Text);
 
+  int WheelRest = 0;  // part of a notch not yet stepped
   bool Deleting = false;
   bool Opening = false;
 };

@@ -71,8 +71,8 @@ QLabel* NewLabel(QWidget* Parent, const char* Name, const QRect& Place, const ch
   return Label;
 }
 
-QPushButton* NewButton(QWidget* Parent, const char* Name, const QRect& Place, const char* Text) {
-  auto* Button = Child<QPushButton>(Parent, Name, Place);
+TPushButton* NewButton(QWidget* Parent, const char* Name, const QRect& Place, const char* Text) {
+  auto* Button = Child<TPushButton>(Parent, Name, Place);
   Button->setText(QString::fromUtf8(Text));
   return Button;
 }

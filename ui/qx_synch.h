@@ -9,6 +9,7 @@
 #include "control/cratecontroller.h"
 #include "control/logsink.h"
 #include "loglist.h"
+#include "pushbutton.h"
 
 class QAction;
 class QCheckBox;
@@ -31,7 +32,7 @@ class TForm1 : public QWidget, public ILogSink {
   void Add(const std::string& Line) override;
 
   QFrame* Panel1;
-  QPushButton* Button1;
+  TPushButton* Button1;
   TComboBox* ComboBox1;
   QStatusBar* StatusBar1;
   TLogList* LOG;
@@ -57,10 +58,10 @@ class TForm1 : public QWidget, public ILogSink {
   TComboBox* ComboBox8;
   TComboBox* ComboBox9;
   QCheckBox* CheckBox1;
-  QPushButton* Button2;
-  QPushButton* Button3;
-  QPushButton* Button4;
-  QPushButton* Button5;
+  TPushButton* Button2;
+  TPushButton* Button3;
+  TPushButton* Button4;
+  TPushButton* Button5;
   QLineEdit* Edit1;
   QLineEdit* Edit2;
 
