@@ -60,5 +60,5 @@ ldd "$root/bin/qx_synch" | grep -q "=> $root/bin/../lib/qx-synch/libzmkapi.so" |
 man -l "$root/share/man/man1/qx_synch.1.gz" 2>/dev/null | grep -qi "simulat" || fail "manual page"
 
 # The installed program starts, maps its window and runs until stopped.
-bash "$here/check_starts.sh" "$root/bin/qx_synch" || fail "installed qx_synch did not start"
+bash "$here/check_starts.sh" "$root/bin/qx_synch" "$root/share/applications/org.qxsynch.QxSynch.desktop" || fail "installed qx_synch did not start"
 echo "ok: $mode"

@@ -80,7 +80,7 @@ class TFormTest : public QObject {
   void cleanup() { Form.reset(); }
 
   void startsWithEverythingEmptyAndCallsNoLibraryFunction() {
-    QTest::qWait(250);  // a couple of the timer's own ticks
+    QTest::qWait(250);                                         // a couple of the timer's own ticks
     for (int Tick = 0; Tick < 3; ++Tick) Form->Timer1Timer();  // and surely some
     QVERIFY(Fake.Calls.empty());
     QCOMPARE(Form->LOG->count(), 0);

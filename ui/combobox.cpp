@@ -1,10 +1,10 @@
 #include "combobox.h"
 
 #include <QKeyEvent>
-#include <algorithm>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "comboboxaccessible.h"
 
