@@ -182,6 +182,24 @@ class TFormTest : public QObject {
     QCOMPARE(Form->ComboBox1->geometry(), QRect(152, 12, 145, 21));
   }
 
+  // Only the panel's visibility changes: the window keeps its size, also
+  // narrower than the panel, and the log may shrink to nothing.
+  void showingThePanelNeverResizesTheWindow() {
+    Form->resize(400, 500);
+    QTRY_COMPARE(Form->size(), QSize(400, 500));
+    Scan();
+    Pick(0);  // QX-1
+    QVERIFY(Form->QX_PAN->isVisible());
+    QApplication::processEvents();
+    QCOMPARE(Form->size(), QSize(400, 500));
+    QVERIFY(Form->minimumWidth() < 400);
+    Form->resize(300, 500);
+    QTRY_COMPARE(Form->size(), QSize(300, 500));
+    QCOMPARE(Form->QX_PAN->geometry(), QRect(0, 49, 561, 500 - 49 - 19));
+    QVERIFY(!Form->LOG->geometry().intersects(Form->QX_PAN->geometry()));
+    QCOMPARE(Form->StatusBar1->width(), 300);
+  }
+
   void scanThatFindsNothingShowsNoCratesAndSelectsNothing() {
     Fake.SetCrates({});
     QSignalSpy Changes(Form->ComboBox1, &TComboBox::Changed);

@@ -104,6 +104,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), Controller(*this) {
   LOG->setSelectionMode(QAbstractItemView::SingleSelection);
   LOG->setSortingEnabled(false);
   LOG->setContextMenuPolicy(Qt::CustomContextMenu);
+  // The log takes what the panel leaves, down to nothing in a narrow window.
+  LOG->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
 
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName("PopupMenu1");
@@ -127,6 +129,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), Controller(*this) {
   Middle->addWidget(QX_PAN);
   Middle->addWidget(LOG);
   auto* Client = new QVBoxLayout(this);
+  // Showing the panel changes only what is visible, never the window's size.
+  Client->setSizeConstraint(QLayout::SetNoConstraint);
   Client->setContentsMargins(0, 0, 0, 0);
   Client->setSpacing(0);
   Client->addWidget(Panel1);
