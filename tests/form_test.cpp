@@ -196,7 +196,10 @@ class TFormTest : public QObject {
     Form->resize(300, 500);
     QTRY_COMPARE(Form->size(), QSize(300, 500));
     QCOMPARE(Form->QX_PAN->geometry(), QRect(0, 49, 561, 500 - 49 - 19));
-    QVERIFY(!Form->LOG->geometry().intersects(Form->QX_PAN->geometry()));
+    // Nothing of the log lies under the panel.
+    QVERIFY2(
+        Form->LOG->width() == 0 || Form->LOG->x() >= 561,
+        qPrintable(QString("log at x %1, %2 wide").arg(Form->LOG->x()).arg(Form->LOG->width())));
     QCOMPARE(Form->StatusBar1->width(), 300);
   }
 
