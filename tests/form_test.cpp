@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QScreen>
 #include <QTimer>
 #include <cstring>
 #include <memory>
@@ -129,6 +130,26 @@ class TFormTest : public QObject {
     QTest::keyClick(Target, Qt::Key(Key), Qt::KeyboardModifiers(Modifiers));
     QVERIFY(!Fake.Calls.empty());
     QCOMPARE(QString(ZmkName(Fake.Calls[0].Function)), Call);
+  }
+
+  // Run on several screens (see CMakeLists.txt): the window lies within the
+  // available area, at 235, 220 where it fits there, and keeps its size.
+  void windowOpensWithinTheScreen() {
+    const QRect Area = Form->screen()->availableGeometry();
+    const QRect Outer = Form->frameGeometry();
+    QCOMPARE(Form->size(), QSize(862, 613));
+    const bool Fits = QRect(QPoint(235, 220), Outer.size()).intersected(Area) ==
+                      QRect(QPoint(235, 220), Outer.size());
+    if (Fits) QCOMPARE(Outer.topLeft(), QPoint(235, 220));
+    if (Outer.width() <= Area.width())
+      QVERIFY(Outer.left() >= Area.left() && Outer.right() <= Area.right());
+    else
+      QCOMPARE(Outer.left(), Area.left());
+    if (Outer.height() <= Area.height())
+      QVERIFY(Outer.top() >= Area.top() && Outer.bottom() <= Area.bottom());
+    else
+      QCOMPARE(Outer.top(), Area.top());
+    qInfo("screen %dx%d, window at %d,%d", Area.width(), Area.height(), Outer.x(), Outer.y());
   }
 
   void windowHasItsCaptionPlaceFontAndComponents() {

@@ -11,11 +11,13 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
 
+#include "screenplace.h"
 #include "windowfont.h"
 
 namespace {
@@ -94,8 +96,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), Controller(*this) {
   setFont(WindowFont(11));
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
-  move(235, 220);
   resize(862, 613);
+  if (const QScreen* Screen = screen())
+    move(PlaceOnScreen({235, 220}, frameGeometry().size(), Screen->availableGeometry()));
+  else
+    move(235, 220);
 
   CreateTopStrip();
 
