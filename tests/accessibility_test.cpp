@@ -154,6 +154,41 @@ class TAccessibilityTest : public QObject {
     }
   }
 
+  // Every list gives its entries to a screen reader without being opened:
+  // its list first, its text field second, as in Qt's own combo interface.
+  void everyListHasItsEntriesAndItsFieldAsChildren() {
+    Fake.SetCrates({{"QX-1", 30, 1}, {"\xD6\xC5\xD5-2", 10, 2}, {"QX-3", 31, 2}});  // ЦЕХ-2
+    Form->Button1Click();
+    for (TComboBox* Combo : Form->findChildren<TComboBox*>()) {
+      QAccessibleInterface* Face = QAccessible::queryAccessibleInterface(Combo);
+      QVERIFY(Face);
+      QCOMPARE(Face->childCount(), 2);
+      QAccessibleInterface* List = Face->child(0);
+      QAccessibleInterface* Field = Face->child(1);
+      QVERIFY(List && Field);
+      QCOMPARE(List->role(), QAccessible::List);
+      QCOMPARE(Field->role(), QAccessible::EditableText);
+      QCOMPARE(Face->indexOfChild(List), 0);
+      QCOMPARE(Face->indexOfChild(Field), 1);
+      QCOMPARE(Field->parent(), Face);
+      QCOMPARE(List->parent(), Face);
+      QVERIFY(!Combo->view()->isVisible());
+      QStringList Entries;
+      for (int I = 0; I < List->childCount(); ++I)
+        Entries << List->child(I)->text(QAccessible::Name);
+      QStringList Expected;
+      for (int I = 0; I < Combo->count(); ++I) Expected << Combo->itemText(I);
+      QCOMPARE(Entries, Expected);
+      QCOMPARE(Field->text(QAccessible::Value), Combo->lineEdit()->text());
+      // Names and values stay as they were.
+      QCOMPARE(Face->text(QAccessible::Value), Combo->lineEdit()->text());
+    }
+    QAccessibleInterface* Selector = QAccessible::queryAccessibleInterface(Form->ComboBox1);
+    QCOMPARE(Selector->text(QAccessible::Name), QString("Крейт"));
+    QCOMPARE(Selector->child(0)->childCount(), 3);
+    QCOMPARE(Selector->child(0)->child(1)->text(QAccessible::Name), QString("ЦЕХ-2"));
+  }
+
   void countersSayWhatTheyCountAndShowTheirValue() {
     QAccessibleInterface* Seconds = QAccessible::queryAccessibleInterface(Form->Edit1);
     QAccessibleInterface* Starts = QAccessible::queryAccessibleInterface(Form->Edit2);

@@ -1,7 +1,6 @@
 // The application as the program sets it up: Qt's own texts in Russian
 // whatever the locale, and the desktop entry the window belongs to.
 #include "ui/application.h"
-#include "ui/screenplace.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -11,6 +10,7 @@
 #include <memory>
 
 #include "qttest.h"
+#include "ui/screenplace.h"
 
 class TApplicationTest : public QObject {
   Q_OBJECT

@@ -465,8 +465,8 @@ std::string SystemCp1251(char Byte) {
   wchar_t Wide[4] = {};
   const int WideLength = MultiByteToWideChar(1251, 0, &Byte, 1, Wide, 4);
   char Out[8] = {};
-  const int Length = WideCharToMultiByte(CP_UTF8, 0, Wide, WideLength, Out, sizeof Out, nullptr,
-                                         nullptr);
+  const int Length =
+      WideCharToMultiByte(CP_UTF8, 0, Wide, WideLength, Out, sizeof Out, nullptr, nullptr);
   return std::string(Out, Length);
 #else
   iconv_t Codec = iconv_open("UTF-8", "CP1251");

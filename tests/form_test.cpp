@@ -13,11 +13,11 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
-#include <QScreen>
 #include <QTimer>
 #include <cstring>
 #include <memory>

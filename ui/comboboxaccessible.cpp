@@ -50,6 +50,29 @@ QAccessible::State TComboBoxAccessible::state() const {
   return State;
 }
 
+// The list first, the field second, in the order of Qt's own interface.
+int TComboBoxAccessible::childCount() const {
+  return 2;
+}
+
+QAccessibleInterface* TComboBoxAccessible::child(int Index) const {
+  switch (Index) {
+    case 0:
+      return QAccessible::queryAccessibleInterface(Combo()->view());
+    case 1:
+      return QAccessible::queryAccessibleInterface(Combo()->lineEdit());
+    default:
+      return nullptr;
+  }
+}
+
+int TComboBoxAccessible::indexOfChild(const QAccessibleInterface* Child) const {
+  if (!Child) return -1;
+  if (Child->object() == Combo()->view()) return 0;
+  if (Child->object() == Combo()->lineEdit()) return 1;
+  return -1;
+}
+
 QStringList TComboBoxAccessible::actionNames() const {
   return QStringList{showMenuAction()} + QAccessibleWidget::actionNames();
 }

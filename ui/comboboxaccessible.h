@@ -1,6 +1,7 @@
 // What a screen reader learns of a TComboBox: its name (its own accessible name
-// or its label's text), the text in its field as its value, and the open action.
-// Qt's own interface on Linux gives the field's text as the name and drops the rest.
+// or its label's text), the text in its field as its value, the open action,
+// and, as Qt's own interface has them, its list (every entry, also while
+// closed) and its text field as children.
 #pragma once
 
 #include <QAccessibleWidget>
@@ -16,6 +17,9 @@ class TComboBoxAccessible : public QAccessibleWidget {
 
   QString text(QAccessible::Text Kind) const override;
   QAccessible::State state() const override;
+  int childCount() const override;
+  QAccessibleInterface* child(int Index) const override;
+  int indexOfChild(const QAccessibleInterface* Child) const override;
   QStringList actionNames() const override;
   void doAction(const QString& Action) override;
 
