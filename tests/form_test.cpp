@@ -26,6 +26,7 @@
 #include "fakezmk.h"
 #include "qttest.h"
 #include "ui/qx_synch.h"
+#include "ui/textfit.h"
 
 namespace {
 
@@ -150,6 +151,50 @@ class TFormTest : public QObject {
     else
       QCOMPARE(Outer.top(), Area.top());
     qInfo("screen %dx%d, window at %d,%d", Area.width(), Area.height(), Outer.x(), Outer.y());
+  }
+
+  // Run with the default fonts and with DejaVu alone (see CMakeLists.txt):
+  // every control shows its text whole in its own box, and no two overlap.
+  void noTextIsClippedOrCovered() {
+    Fake.SetCrates({{"QXD-TCP-00000042", 31, 2}, {"QX-1", 30, 1}});
+    Form->Button1Click();
+    QStringList Faults;
+    for (QWidget* Parent :
+         {static_cast<QWidget*>(Form->Panel1), static_cast<QWidget*>(Form->QX_PAN)}) {
+      const auto Controls = Parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+      for (QWidget* Control : Controls) {
+        const QFontMetrics Metrics(Control->font());
+        int Widest = 0;
+        if (auto* Combo = qobject_cast<QComboBox*>(Control)) {
+          for (int I = 0; I < Combo->count(); ++I)
+            Widest = std::max(Widest, Metrics.horizontalAdvance(Combo->itemText(I)));
+        } else if (auto* Button = qobject_cast<QAbstractButton*>(Control)) {
+          Widest = Metrics.horizontalAdvance(Button->text());
+        } else if (auto* Label = qobject_cast<QLabel*>(Control)) {
+          Widest = Metrics.horizontalAdvance(Label->text());
+        } else if (qobject_cast<QLineEdit*>(Control)) {
+          Widest = Metrics.horizontalAdvance("65535");  // the widest count
+        }
+        // The text's room as the style lays the control out.
+        const int Room = TextRoom(Control);
+        if (Widest > Room)
+          Faults << QString("%1: text %2 px in %3 px")
+                        .arg(Control->objectName())
+                        .arg(Widest)
+                        .arg(Room);
+        if (Control->sizeHint().width() > Control->width() && !qobject_cast<QLineEdit*>(Control) &&
+            !qobject_cast<QPushButton*>(Control))
+          Faults << QString("%1: wants %2 px, has %3")
+                        .arg(Control->objectName())
+                        .arg(Control->sizeHint().width())
+                        .arg(Control->width());
+        for (QWidget* Other : Controls)
+          if (Other != Control && Other->objectName() < Control->objectName() &&
+              Other->geometry().intersects(Control->geometry()))
+            Faults << QString("%1 overlaps %2").arg(Control->objectName(), Other->objectName());
+      }
+    }
+    QVERIFY2(Faults.isEmpty(), qPrintable(Faults.join("; ")));
   }
 
   void windowHasItsCaptionPlaceFontAndComponents() {

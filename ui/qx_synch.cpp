@@ -18,6 +18,7 @@
 #include <exception>
 
 #include "screenplace.h"
+#include "textfit.h"
 #include "windowfont.h"
 
 namespace {
@@ -241,14 +242,9 @@ void TForm1::CreatePanel() {
   Edit1->setAccessibleDescription(QString::fromUtf8("Счётчик секундных меток"));
   Edit2->setAccessibleDescription(QString::fromUtf8("Счётчик меток СТАРТ"));
 
-  // The places are fixed; a fallback font wider than the original may need
-  // more room, and a label grows rather than clip its text.
-  for (QWidget* Text :
-       {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3),
-        static_cast<QWidget*>(Label4), static_cast<QWidget*>(Label5), static_cast<QWidget*>(Label6),
-        static_cast<QWidget*>(Label7), static_cast<QWidget*>(Label8),
-        static_cast<QWidget*>(CheckBox1)})
-    Text->resize(Text->size().expandedTo(Text->sizeHint()));
+  // The places and sizes are fixed; where a fallback font is wider than the
+  // original, the control's text gets a narrower or smaller font instead.
+  for (QWidget* Control : P->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) FitText(Control);
 }
 
 template <typename Body>
@@ -272,6 +268,8 @@ void TForm1::Button1Click() {
     ComboBox1->clear();
     ComboBox1->setEditText(QString::fromUtf8("НЕТ КРЕЙТОВ"));
     for (const std::string& Serial : Serials) ComboBox1->addItem(QString::fromStdString(Serial));
+    ComboBox1->setFont(QFont());  // the window's, then narrower only if a serial needs it
+    FitText(ComboBox1);
     if (!Serials.empty()) ComboBox1->setCurrentIndex(0);
   });
 }
