@@ -87,5 +87,5 @@ clean:
 bench:
 	@bash scripts/deps.sh bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQX_BENCH=ON
-	cmake --build build-bench -j $(JOBS) --target bench_tick bench_startup bench_log bench_controller
+	cmake --build build-bench -j $(JOBS) --target bench_window bench_startup
 	bash bench/run.sh build-bench

@@ -1,6 +1,7 @@
 #include "placeholderwindow.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,70 +14,43 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "ui/combobox.h"
-#include "ui/windowfont.h"
+#include "ui/paneltexts.h"
 
 namespace {
 
-enum class EKind { Label, List, Check, Button, Edit };
+QFont Font(int PixelSize) {
+  QFont F;
+  F.setFamilies({"Liberation Sans", "DejaVu Sans"});
+  F.setPixelSize(PixelSize);
+  return F;
+}
 
-struct TPlace {
-  EKind Kind;
-  QRect Rect;
-  int Entries;  // lists only
-  bool Large;
-};
+template <size_t N>
+QComboBox* List(QWidget* Parent, const QRect& Place, const char* const (&Entries)[N]) {
+  auto* Combo = new QComboBox(Parent);
+  Combo->setEditable(true);
+  Combo->setGeometry(Place);
+  for (const char* Entry : Entries) Combo->addItem(QString::fromUtf8(Entry));
+  Combo->setCurrentIndex(0);
+  return Combo;
+}
 
-// The panel's 23 controls, row by row.
-const TPlace Panel[] = {
-    {EKind::Label, {24, 40, 25, 13}, 0, false},    {EKind::List, {96, 40, 145, 21}, 4, false},
-    {EKind::Check, {288, 72, 73, 17}, 0, false},   {EKind::List, {384, 72, 145, 21}, 13, false},
-    {EKind::Label, {24, 88, 25, 13}, 0, false},    {EKind::List, {96, 88, 145, 21}, 4, false},
-    {EKind::List, {384, 120, 145, 21}, 13, false}, {EKind::Label, {24, 136, 25, 13}, 0, false},
-    {EKind::List, {96, 136, 145, 21}, 4, false},   {EKind::Label, {24, 184, 25, 13}, 0, false},
-    {EKind::List, {96, 184, 145, 21}, 4, false},   {EKind::Button, {88, 248, 401, 25}, 0, false},
-    {EKind::Label, {104, 320, 88, 13}, 0, false},  {EKind::Label, {352, 320, 73, 13}, 0, false},
-    {EKind::List, {88, 344, 161, 21}, 11, false},  {EKind::List, {344, 344, 161, 21}, 11, false},
-    {EKind::Button, {88, 384, 161, 25}, 0, false}, {EKind::Button, {344, 384, 161, 25}, 0, false},
-    {EKind::Button, {88, 424, 161, 25}, 0, false}, {EKind::Label, {21, 483, 92, 24}, 0, true},
-    {EKind::Edit, {120, 480, 121, 33}, 0, true},   {EKind::Label, {317, 483, 74, 24}, 0, true},
-    {EKind::Edit, {400, 480, 121, 32}, 0, true},
-};
+QLabel* Label(QWidget* Parent, const QRect& Place, const char* Text, int Pixels = 11) {
+  auto* L = new QLabel(QString::fromUtf8(Text), Parent);
+  L->setGeometry(Place);
+  if (Pixels != 11) L->setFont(Font(Pixels));
+  return L;
+}
 
-QWidget* Make(const TPlace& P, QWidget* Parent) {
-  const QString Text = QStringLiteral("Xxxxxxxx");
-  QWidget* W = nullptr;
-  switch (P.Kind) {
-    case EKind::Label:
-      W = new QLabel(Text, Parent);
-      break;
-    case EKind::Check:
-      W = new QCheckBox(Text, Parent);
-      break;
-    case EKind::Button:
-      W = new QPushButton(Text, Parent);
-      break;
-    case EKind::Edit:
-      W = new QLineEdit(QStringLiteral("0"), Parent);
-      break;
-    case EKind::List: {
-      auto* List = new TComboBox(Parent);
-      for (int I = 0; I < P.Entries; ++I) List->addItem(Text);
-      List->setCurrentIndex(0);
-      W = List;
-      break;
-    }
-  }
-  W->setGeometry(P.Rect);
-  if (P.Large) W->setFont(WindowFont(21));
-  return W;
+void Button(QWidget* Parent, const QRect& Place, const char* Text) {
+  (new QPushButton(QString::fromUtf8(Text), Parent))->setGeometry(Place);
 }
 
 }  // namespace
 
 TPlaceholderWindow::TPlaceholderWindow(QWidget* Parent) : QWidget(Parent) {
-  setWindowTitle(QStringLiteral("Xxxxxxxx"));
-  setFont(WindowFont(11));
+  setWindowTitle(QStringLiteral("ZMK-QX_SYNCH"));
+  setFont(Font(11));
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
   move(235, 220);
@@ -85,15 +59,46 @@ TPlaceholderWindow::TPlaceholderWindow(QWidget* Parent) : QWidget(Parent) {
   auto* Strip = new QFrame(this);
   Strip->setFrameStyle(QFrame::Panel | QFrame::Raised);
   Strip->setFixedHeight(49);
-  (new QPushButton(QStringLiteral("Xx"), Strip))->setGeometry(16, 8, 121, 25);
-  (new TComboBox(Strip))->setGeometry(152, 12, 145, 21);
+  Button(Strip, {16, 8, 121, 25}, "Od");
+  auto* Selector = new QComboBox(Strip);
+  Selector->setEditable(true);
+  Selector->setGeometry(152, 12, 145, 21);
   auto* Log = new QListWidget(this);
   Log->setUniformItemSizes(true);
-  (new QMenu(this))->addAction(QStringLiteral("Xxxxxxxx"));
-  auto* Box = new QGroupBox(QStringLiteral("Xxxxxxxx"), this);
+  (new QMenu(this))->addAction(QString::fromUtf8("Очистить!"));
+
+  auto* Box = new QGroupBox(QString::fromUtf8("ZMK-QX  Синхронизация"), this);
   Box->setFixedWidth(561);
   Box->hide();
-  for (const TPlace& P : Panel) Make(P, Box);
+  Label(Box, {24, 40, 25, 13}, "I/O 0");
+  List(Box, {96, 40, 145, 21}, UserIOEntries);
+  (new QCheckBox(QStringLiteral("DIGOUT_EN"), Box))->setGeometry(288, 72, 73, 17);
+  List(Box, {384, 72, 145, 21}, DigOutEntries);
+  Label(Box, {24, 88, 25, 13}, "I/O 1");
+  List(Box, {96, 88, 145, 21}, UserIOEntries);
+  List(Box, {384, 120, 145, 21}, DigOutEntries);
+  Label(Box, {24, 136, 25, 13}, "I/O 2");
+  List(Box, {96, 136, 145, 21}, UserIOEntries);
+  Label(Box, {24, 184, 25, 13}, "I/O 3");
+  List(Box, {96, 184, 145, 21}, UserIOEntries);
+  Button(Box, {88, 248, 401, 25}, "Прописать конфигурацию пинов");
+  Label(Box, {104, 320, 88, 13}, "Метки СЕКУНДА");
+  Label(Box, {352, 320, 73, 13}, "Метки СТАРТ:");
+  List(Box, {88, 344, 161, 21}, MarkSourceEntries);
+  List(Box, {344, 344, 161, 21}, MarkSourceEntries);
+  Button(Box, {88, 384, 161, 25}, "Запустить Секудные метки");
+  Button(Box, {344, 384, 161, 25}, "Метка СТАРТ");
+  Button(Box, {88, 424, 161, 25}, "Остановить Метки ");
+  Label(Box, {21, 483, 92, 24}, "SECONDS", 21);
+  auto* Seconds = new QLineEdit(QStringLiteral("0"), Box);
+  Seconds->setGeometry(120, 480, 121, 33);
+  Seconds->setFont(Font(21));
+  Label(Box, {317, 483, 74, 24}, "STARTS", 21);
+  auto* Starts = new QLineEdit(QStringLiteral("0"), Box);
+  Starts->setGeometry(400, 480, 121, 32);
+  Starts->setFont(Font(21));
+  Starts->setEnabled(false);
+
   auto* Status = new QStatusBar(this);
   Status->setFixedHeight(19);
 

@@ -1,5 +1,6 @@
-// The window's widgets, of the same classes and places, with placeholder texts
-// and no controller: the floor that the real window's start-up is compared with.
+// The window's layout built from Qt's stock classes alone, with the window's
+// texts and fonts and no controller: the floor the real window's start-up is
+// compared with.
 #pragma once
 
 #include <QWidget>

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -45,5 +46,6 @@ int main(int argc, char** argv) {
   TFirstPaint Watch;
   Window->installEventFilter(&Watch);
   Window->show();
-  return Application.exec();
+  Application.exec();
+  std::_Exit(0);  // start-up only: no tear-down counted
 }

@@ -158,6 +158,7 @@ class TFormTest : public QObject {
   void noTextIsClippedOrCovered() {
     Fake.SetCrates({{"QXD-TCP-00000042", 31, 2}, {"QX-1", 30, 1}});
     Form->Button1Click();
+    Form->QX_PAN->show();
     QStringList Faults;
     for (QWidget* Parent :
          {static_cast<QWidget*>(Form->Panel1), static_cast<QWidget*>(Form->QX_PAN)}) {
@@ -182,8 +183,9 @@ class TFormTest : public QObject {
                         .arg(Control->objectName())
                         .arg(Widest)
                         .arg(Room);
-        if (Control->sizeHint().width() > Control->width() && !qobject_cast<QLineEdit*>(Control) &&
-            !qobject_cast<QPushButton*>(Control))
+        // Labels and check boxes size themselves by their text.
+        if ((qobject_cast<QLabel*>(Control) || qobject_cast<QCheckBox*>(Control)) &&
+            Control->sizeHint().width() > Control->width())
           Faults << QString("%1: wants %2 px, has %3")
                         .arg(Control->objectName())
                         .arg(Control->sizeHint().width())
@@ -203,7 +205,9 @@ class TFormTest : public QObject {
     QCOMPARE(Form->pos(), QPoint(235, 220));
     QCOMPARE(Form->size(), QSize(862, 613));
     QCOMPARE(Form->font().pixelSize(), 11);
-    QCOMPARE(Form->font().families().value(0), QString("MS Sans Serif"));
+    // "MS Sans Serif" exists only on Windows; here its like, and only families
+    // that can be found, so that none is looked up in vain.
+    QCOMPARE(Form->font().families(), (QStringList{"Liberation Sans", "DejaVu Sans"}));
     QCOMPARE(Form->backgroundRole(), QPalette::Button);
     QCOMPARE(Form->Button1->text(), QString("Od"));
     QCOMPARE(Form->N1->text(), QString("Очистить!"));
@@ -465,13 +469,8 @@ class TFormTest : public QObject {
       auto* W = Form->QX_PAN->findChild<QWidget*>(C.Name, Qt::FindDirectChildrenOnly);
       QVERIFY2(W, C.Name);
       QCOMPARE(W->pos(), C.Place.topLeft());
-      // Labels and the check box grow with a wider fallback font; the rest keep their size.
-      if (qobject_cast<QLabel*>(W) || qobject_cast<QCheckBox*>(W)) {
-        QVERIFY2(W->width() >= C.Place.width() && W->height() >= C.Place.height(), C.Name);
-        QVERIFY2(W->width() >= W->sizeHint().width(), C.Name);
-      } else {
-        QCOMPARE(W->size(), C.Place.size());
-      }
+      // Every control keeps its size: a wider fallback font is narrowed instead.
+      QCOMPARE(W->size(), C.Place.size());
       QString Text;
       if (auto* L = qobject_cast<QLabel*>(W)) Text = L->text();
       if (auto* B = qobject_cast<QAbstractButton*>(W)) Text = B->text();

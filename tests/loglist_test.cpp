@@ -140,6 +140,46 @@ class TLogListTest : public QObject {
     QVERIFY2(Paints.Painted.contains(Row), "the added line was not repainted");
   }
 
+  // The horizontal range reaches the longest line as the delegate lays it
+  // out, whatever its letters, also after a change of font.
+  void theHorizontalRangeReachesTheLongestLine() {
+    const QStringList Lines = {
+        "AVAVAVAVAVAVAVAVAVAVAVAVAVAVAVAVAVAVAVAVAVAV To Ty Wa Yo LT fi ffi ffl",
+        "Закрыт ранее открытый крейт ЦЕХ2-QX-0009 ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ ЪЫЬЭЮЯ ТЫТЫТЫТЫ",
+        "Незапустилась метка СТАРТ!, ошибка: -2147483648 «»—…№ ёЁ ЙЙЙЙ",
+        "Нашёлся крейт: 日本 QX-1 ✓ Нашёлся крейт: 日本 QX-2 ✓ Нашёлся крейт: 日本 QX-3 ✓",  // beyond
+                                                                                             // the
+                                                                                             // table
+    };
+    for (const QString& Line : Lines) {
+      Log->clear();
+      Fill(3);
+      Log->addItem(Line);
+      QApplication::processEvents();
+      for (int Pixels : {11, 17}) {
+        QFont Font = Log->font();
+        Font.setPixelSize(Pixels);
+        Log->setFont(Font);
+        QApplication::processEvents();
+        QStyleOptionViewItem Option;
+        Option.initFrom(Log);
+        Option.font = Log->font();
+        Option.fontMetrics = QFontMetrics(Log->font());
+        const QModelIndex Index = Log->model()->index(3, 0);
+        const int Needed = Log->itemDelegate()->sizeHint(Option, Index).width();
+        const int Reach = Log->horizontalScrollBar()->maximum() + Log->viewport()->width();
+        QVERIFY2(Reach >= Needed, qPrintable(QString("%1 px: reaches %2 of %3: %4")
+                                                 .arg(Pixels)
+                                                 .arg(Reach)
+                                                 .arg(Needed)
+                                                 .arg(Line)));
+        // ...and not much beyond it.
+        QVERIFY2(Reach <= std::max(Needed + 4, Log->viewport()->width()),
+                 qPrintable(QString("%1 px: %2 for %3").arg(Pixels).arg(Reach).arg(Needed)));
+      }
+    }
+  }
+
   void linesArePaintedWhereTheyStand() {
     Log->addItem("WWWWWWWWWWWW");
     Log->addItem("");

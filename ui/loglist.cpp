@@ -3,30 +3,72 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <algorithm>
+#include <cmath>
 
 TLogList::TLogList(QWidget* Parent) : QListWidget(Parent) {
   setUniformItemSizes(true);
   setVerticalScrollMode(ScrollPerPixel);
   setHorizontalScrollMode(ScrollPerPixel);
+  // Lines are shown as a list box shows them, unkerned: a line's width is
+  // then the sum of its characters' advances (the rest of the font inherited).
+  QFont Unkerned;
+  Unkerned.setKerning(false);
+  setFont(Unkerned);
   MeasureLineHeight();
 }
 
 void TLogList::MeasureLineHeight() {
   // At least the list box's 13 pixels; more only if the font needs it.
   LineHeight = std::max(13, fontMetrics().height());
+  Advance.assign(0x500, 0);
+  TextMargin = -1;
 }
 
-int TLogList::LineWidth(int Row) const {
-  QStyleOptionViewItem Option;
-  initViewItemOption(&Option);
-  const QModelIndex Index = model()->index(Row, 0, rootIndex());
-  return itemDelegateForIndex(Index)->sizeHint(Option, Index).width();
+int TLogList::TextWidth(const QString& Text) {
+  const QFontMetrics Metrics = fontMetrics();
+  if (TextMargin < 0) {
+    // The delegate's margins around a line's text, once per font.
+    QStyleOptionViewItem Option;
+    initViewItemOption(&Option);
+    Option.text = QStringLiteral("W");
+    Option.features |= QStyleOptionViewItem::HasDisplay;
+    TextMargin = std::max(
+        0, style()->sizeFromContents(QStyle::CT_ItemViewItem, &Option, QSize(), this).width() -
+               Metrics.horizontalAdvance(Option.text));
+  }
+  // The sum of the characters' advances, in 64ths of a pixel: the text's
+  // width without kerning, which these scripts only ever narrow.
+  int64_t Width = 0;
+  for (const QChar Ch : Text) {
+    const char16_t Code = Ch.unicode();
+    if (Code >= Advance.size()) return Metrics.horizontalAdvance(Text) + 2 + TextMargin;
+    uint32_t& Known = Advance[Code];
+    if (Known == 0)
+      Known =
+          static_cast<uint32_t>(std::lround(QFontMetricsF(font()).horizontalAdvance(Ch) * 64)) + 1;
+    Width += Known - 1;
+  }
+  return static_cast<int>((Width + 63) / 64) + TextMargin;
+}
+
+void TLogList::MeasurePending() {
+  const int Rows = count();
+  for (int Row = MeasuredRows; Row < Rows; ++Row)
+    ContentWidth = std::max(ContentWidth, TextWidth(item(Row)->text()));
+  MeasuredRows = Rows;
+}
+
+int TLogList::ContentWidthNow() {
+  MeasurePending();
+  return ContentWidth;
 }
 
 void TLogList::RecomputeContentWidth() {
   ContentWidth = 0;
-  for (int Row = 0; Row < count(); ++Row) ContentWidth = std::max(ContentWidth, LineWidth(Row));
+  MeasuredRows = 0;
+  MeasurePending();
 }
 
 int TLogList::RowAt(int ViewportY) const {
@@ -72,12 +114,14 @@ void TLogList::scrollTo(const QModelIndex& Index, ScrollHint Hint) {
 
 void TLogList::doItemsLayout() {
   // Nothing to lay out: every line's place follows from its row.
+  MeasurePending();
   QAbstractItemView::doItemsLayout();
 }
 
 void TLogList::reset() {
   QListWidget::reset();
-  RecomputeContentWidth();
+  ContentWidth = 0;
+  MeasuredRows = 0;
 }
 
 bool TLogList::event(QEvent* Event) {
@@ -93,9 +137,19 @@ void TLogList::scrollContentsBy(int Dx, int Dy) {
 }
 
 void TLogList::rowsInserted(const QModelIndex& Parent, int Start, int End) {
-  for (int Row = Start; Row <= End; ++Row) ContentWidth = std::max(ContentWidth, LineWidth(Row));
   QAbstractItemView::rowsInserted(Parent, Start, End);
-  updateGeometries();
+  // Lines added together are measured, and the scroll ranges set, once.
+  if (!GeometryPending) {
+    GeometryPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          GeometryPending = false;
+          MeasurePending();
+          updateGeometries();
+        },
+        Qt::QueuedConnection);
+  }
   const QRect Added(0, Start * LineHeight - verticalOffset(), viewport()->width(),
                     (End - Start + 1) * LineHeight);
   if (Added.intersects(viewport()->rect())) viewport()->update(Added);
@@ -103,6 +157,9 @@ void TLogList::rowsInserted(const QModelIndex& Parent, int Start, int End) {
 
 void TLogList::rowsAboutToBeRemoved(const QModelIndex& Parent, int Start, int End) {
   QAbstractItemView::rowsAboutToBeRemoved(Parent, Start, End);
+  // The widest line may go: measure again in the next layout.
+  MeasuredRows = 0;
+  ContentWidth = 0;
   scheduleDelayedItemsLayout();
 }
 
@@ -193,6 +250,7 @@ QRegion TLogList::visualRegionForSelection(const QItemSelection& Selection) cons
 }
 
 void TLogList::updateGeometries() {
+  MeasurePending();
   const QSize View = viewport()->size();
   QScrollBar* Vertical = verticalScrollBar();
   Vertical->setSingleStep(LineHeight);

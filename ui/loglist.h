@@ -1,9 +1,13 @@
 // The operator log: a list box whose lines all have one height, laid out by
 // arithmetic, so that adding a line costs the same however long the log grows.
-// Qt's own list view lays out every line again on each insertion.
+// Lines added together are measured once, in the next event pass, from a
+// table of character advances, so that the horizontal range reaches the
+// longest line without a text layout for each.
 #pragma once
 
 #include <QListWidget>
+#include <cstdint>
+#include <vector>
 
 class TLogList : public QListWidget {
  public:
@@ -16,6 +20,8 @@ class TLogList : public QListWidget {
   QModelIndex indexAt(const QPoint& Point) const override;
   void doItemsLayout() override;
   void reset() override;
+  // The widest line as the horizontal range has it, after pending lines are measured.
+  int ContentWidthNow();
 
  protected:
   bool event(QEvent* Event) override;
@@ -35,10 +41,17 @@ class TLogList : public QListWidget {
 
  private:
   void MeasureLineHeight();
-  int LineWidth(int Row) const;
+  int TextWidth(const QString& Text);
+  void MeasurePending();
   void RecomputeContentWidth();
   int RowAt(int ViewportY) const;  // may lie outside 0..count()-1
 
   int LineHeight = 13;
   int ContentWidth = 0;  // the widest line, so the horizontal scroll bar can reach it
+  int MeasuredRows = 0;  // rows below this one are in ContentWidth
+  bool GeometryPending = false;
+  int TextMargin = -1;  // what the delegate adds to a text's width; -1: not known
+  // Advances of the characters up to U+04FF (Latin, Cyrillic) in the current
+  // font, in 64ths of a pixel plus one; 0: not measured yet.
+  std::vector<uint32_t> Advance;
 };

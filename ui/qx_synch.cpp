@@ -17,48 +17,12 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "paneltexts.h"
 #include "screenplace.h"
 #include "textfit.h"
 #include "windowfont.h"
 
 namespace {
-
-const char* const UserIOEntries[] = {
-    "ВХОД        DIG_IN1",
-    "ВХОД        DIG_IN2",
-    "ВЫХОД     DIGOUT...",
-    "DEF_VAL  (DIGOUT)..",
-};
-
-const char* const DigOutEntries[] = {
-    "DIGOUT  const  LOW",
-    "DIGOUT  coust   HI",
-    "DIGOUT  to USERIO0",
-    "DIGOUT  to USERIO1",
-    "DIGOUT  to DIGIN1",
-    "DIGOUT  to DIGIN2",
-    "DIGOUT  START    OUT",
-    "DIGOUT  SECOND OUT",
-    "DEFAULT (const LOW)",
-    "",
-    "",
-    "",
-    "",
-};
-
-const char* const MarkSourceEntries[] = {
-    "MARK_OFF",
-    "MARK_EXT_DIGIN1_RISE",
-    "MARK_EXT_DIGIN1_FALL",
-    "MARK_EXT_DIGIN2_RISE",
-    "MARK_EXT_DIGIN2_FALL",
-    "MARK_INTERNAL",
-    "",
-    "",
-    "",
-    "",
-    "",
-};
 
 template <typename T>
 T* Child(QWidget* Parent, const char* Name, const QRect& Place) {
@@ -118,7 +82,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), Controller(*this) {
   N1 = PopupMenu1->addAction(QString::fromUtf8("Очистить!"));
   N1->setObjectName("N1");
 
-  QX_PAN = new QGroupBox(QString::fromUtf8("ZMK-QX  Синхронизация"), this);
+  QX_PAN = new TGroupBox(QString::fromUtf8("ZMK-QX  Синхронизация"), this);
   QX_PAN->setObjectName("QX_PAN");
   QX_PAN->setFixedWidth(561);
   QX_PAN->hide();
@@ -243,8 +207,8 @@ void TForm1::CreatePanel() {
   Edit2->setAccessibleDescription(QString::fromUtf8("Счётчик меток СТАРТ"));
 
   // The places and sizes are fixed; where a fallback font is wider than the
-  // original, the control's text gets a narrower or smaller font instead.
-  for (QWidget* Control : P->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) FitText(Control);
+  // original, the control's text gets a narrower or smaller font instead
+  // (QX_PAN does so when it is first shown).
 }
 
 template <typename Body>
@@ -259,7 +223,10 @@ void TForm1::Handle(Body&& Run) {
 }
 
 void TForm1::Add(const std::string& Line) {
-  LOG->addItem(QString::fromUtf8(Line.data(), static_cast<qsizetype>(Line.size())));
+  // A line lives as long as the log: no room kept for the UTF-8 byte count.
+  QString Text = QString::fromUtf8(Line.data(), static_cast<qsizetype>(Line.size()));
+  Text.squeeze();
+  LOG->addItem(std::move(Text));
 }
 
 void TForm1::Button1Click() {

@@ -8,6 +8,7 @@
 #include "combobox.h"
 #include "control/cratecontroller.h"
 #include "control/logsink.h"
+#include "groupbox.h"
 #include "loglist.h"
 #include "pushbutton.h"
 
@@ -36,7 +37,7 @@ class TForm1 : public QWidget, public ILogSink {
   TComboBox* ComboBox1;
   QStatusBar* StatusBar1;
   TLogList* LOG;
-  QGroupBox* QX_PAN;
+  TGroupBox* QX_PAN;
   QMenu* PopupMenu1;
   QAction* N1;
   QTimer* Timer1;

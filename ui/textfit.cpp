@@ -5,12 +5,14 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOption>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -28,11 +30,24 @@ int LineEditRoom(const QLineEdit* Edit) {
          Text.left() - Text.right() - LineEditMargins;
 }
 
+// The widest text as the sum of its characters' advances: never less than
+// the kerned width it is drawn with, and it asks the font for each character
+// once, not for a text layout of each text.
 int WidestText(const QFont& Font, const QStringList& Texts) {
-  const QFontMetrics Metrics(Font);
-  int Widest = 0;
-  for (const QString& Text : Texts) Widest = std::max(Widest, Metrics.horizontalAdvance(Text));
-  return Widest;
+  static QHash<QString, QHash<char16_t, qreal>> Advances;  // by font key
+  QHash<char16_t, qreal>& Known = Advances[Font.key()];
+  const QFontMetricsF Metrics(Font);
+  qreal Widest = 0;
+  for (const QString& Text : Texts) {
+    qreal Width = 0;
+    for (const QChar Ch : Text) {
+      auto It = Known.find(Ch.unicode());
+      if (It == Known.end()) It = Known.insert(Ch.unicode(), Metrics.horizontalAdvance(Ch));
+      Width += *It;
+    }
+    Widest = std::max(Widest, Width);
+  }
+  return static_cast<int>(std::ceil(Widest));
 }
 
 }  // namespace
@@ -75,28 +90,34 @@ QStringList TextsOf(const QWidget* Control) {
 
 namespace {
 
-// The text fits its room, and a control that sizes itself by its text (a
-// label, a check box, a list) asks for no more than its box.
-bool Fits(const QWidget* Control, const QStringList& Texts) {
-  if (WidestText(Control->font(), Texts) > TextRoom(Control)) return false;
-  const bool SizedByText = qobject_cast<const QLabel*>(Control) ||
-                           qobject_cast<const QCheckBox*>(Control) ||
-                           qobject_cast<const QComboBox*>(Control);
-  return !SizedByText || Control->sizeHint().width() <= Control->width();
+// Labels and check boxes size themselves by their text: what they ask for
+// beside it counts too.
+bool SizedByText(const QWidget* Control) {
+  return qobject_cast<const QLabel*>(Control) || qobject_cast<const QCheckBox*>(Control);
 }
 
 }  // namespace
 
 void FitText(QWidget* Control) {
   const QStringList Texts = TextsOf(Control);
-  if (Fits(Control, Texts)) return;
-  // Narrower first, down to three quarters, then smaller.
+  const int Room = TextRoom(Control);
   QFont Font = Control->font();
-  for (int Stretch = 95; Stretch >= 75 && !Fits(Control, Texts); Stretch -= 5) {
-    Font.setStretch(Stretch);
-    Control->setFont(Font);
-  }
-  while (!Fits(Control, Texts) && Font.pixelSize() > 6) {
+  const int Widest = WidestText(Font, Texts);
+  const int Beside = SizedByText(Control) ? Control->sizeHint().width() - Widest : 0;
+  const int Allowed = std::min(Room, Control->width() - Beside);
+  if (Widest <= Allowed) return;
+  // Narrower by what is missing, in steps of five percent so that controls
+  // share fonts (each new one costs a font engine), down to three quarters;
+  // then smaller.
+  Font.setStretch(std::max(75, 100 * Allowed / Widest / 5 * 5));
+  while (WidestText(Font, Texts) > Allowed && Font.stretch() > 75)
+    Font.setStretch(Font.stretch() - 5);
+  while (WidestText(Font, Texts) > Allowed && Font.pixelSize() > 6)
+    Font.setPixelSize(Font.pixelSize() - 1);
+  Control->setFont(Font);
+  // The control itself has the last word.
+  while (SizedByText(Control) && Control->sizeHint().width() > Control->width() &&
+         Font.pixelSize() > 6) {
     Font.setPixelSize(Font.pixelSize() - 1);
     Control->setFont(Font);
   }

@@ -1,4 +1,4 @@
-// The window's font at a given pixel height: "MS Sans Serif" where it exists,
+// The window's font at a given pixel height: "MS Sans Serif" on Windows,
 // else a face of like look with Cyrillic glyphs.
 #pragma once
 
