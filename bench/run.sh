@@ -33,9 +33,9 @@ per_op() {  # K program args... (K is appended last)
   without=$(instructions "$@" 0)
   awk -v a="$with" -v b="$without" -v k="$k" 'BEGIN { printf "%.0f", (a - b) / k }'
 }
-pair() {  # name unit target window floor
+pair() {  # name unit target value floor [floor's name]
   row "$1" "$4" "$2" "$(ratio "$4" "$5")" "$(within "$(ratio "$4" "$5")" "$3")"
-  row "  floor" "$5" "$2" 1.00 ""
+  row "  ${6:-floor}" "$5" "$2" 1.00 ""
 }
 
 w=$bin/bench_window
@@ -49,7 +49,7 @@ pair log_add_vs_stock Ir/add 1.5 "$((window / 1010))" "$((stock / 1010))"
 # One Add with the event pass after it, at 1,000,000 lines against 10.
 at_10=$(per_op 20 "$w" addpass window 10)
 at_1m=$(per_op 20 "$w" addpass window 1000000)
-pair log_add_pass_flat Ir/add 1.5 "$at_1m" "$at_10"
+pair log_add_pass_flat Ir/add 1.5 "$at_1m" "$at_10" "at 10 lines"
 
 pair log_font_change_vs_stock Ir 2.0 "$(per_op 4 "$w" font window 100000)" \
   "$(per_op 4 "$w" font stock 100000)"
