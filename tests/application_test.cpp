@@ -33,7 +33,7 @@ class TApplicationTest : public QObject {
   void aWindowIsMovedIntoTheScreenNeverResized_data() {
     QTest::addColumn<QRect>("Available");
     QTest::addColumn<QPoint>("Place");
-    const QSize Window(870, 640);
+    // The window's outer size is 870 x 640.
     QTest::newRow("fits") << QRect(0, 0, 1280, 1024) << QPoint(235, 220);
     QTest::newRow("too low") << QRect(0, 0, 1280, 720) << QPoint(235, 80);
     QTest::newRow("too far right") << QRect(0, 0, 1000, 1024) << QPoint(130, 220);
