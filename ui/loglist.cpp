@@ -38,8 +38,8 @@ int TLogList::TextWidth(const QString& Text) {
         0, style()->sizeFromContents(QStyle::CT_ItemViewItem, &Option, QSize(), this).width() -
                Metrics.horizontalAdvance(Option.text));
   }
-  // The sum of the characters' advances, in 64ths of a pixel: the text's
-  // width without kerning, which these scripts only ever narrow.
+  // The sum of the characters' advances, in 64ths of a pixel: the width the
+  // line is drawn with, unkerned.
   int64_t Width = 0;
   for (const QChar Ch : Text) {
     const char16_t Code = Ch.unicode();
@@ -58,11 +58,6 @@ void TLogList::MeasurePending() {
   for (int Row = MeasuredRows; Row < Rows; ++Row)
     ContentWidth = std::max(ContentWidth, TextWidth(item(Row)->text()));
   MeasuredRows = Rows;
-}
-
-int TLogList::ContentWidthNow() {
-  MeasurePending();
-  return ContentWidth;
 }
 
 void TLogList::RecomputeContentWidth() {

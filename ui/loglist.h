@@ -20,8 +20,6 @@ class TLogList : public QListWidget {
   QModelIndex indexAt(const QPoint& Point) const override;
   void doItemsLayout() override;
   void reset() override;
-  // The widest line as the horizontal range has it, after pending lines are measured.
-  int ContentWidthNow();
 
  protected:
   bool event(QEvent* Event) override;
