@@ -51,12 +51,11 @@ std::string InterfaceName(uint8_t InterfaceCode) {
   }
 }
 
-}  // namespace
-
-namespace {
-// Outlives every destructor: a plain pointer, constant-initialised.
+// The records of destroyed controllers that the library was given. It
+// outlives every destructor: a plain pointer, constant-initialised.
 std::atomic<void*> KeptRecords{nullptr};
 static_assert(std::is_trivially_destructible_v<std::atomic<void*>>);
+
 }  // namespace
 
 TCrateController::TCrateController(ILogSink& Log)
