@@ -10,7 +10,7 @@ unset QT_QPA_PLATFORM
 
 # Where the window opens, as the X server has it: SCREEN SCALE X Y.
 placement() {
-  xvfb-run -a -s "-screen 0 ${1}x24" bash -c '
+  bash "$here/xvfb.sh" "${1}x24" bash -c '
     QT_SCALE_FACTOR=$1 "$0" & pid=$!
     id=$(timeout 10 xdotool search --sync --onlyvisible --name "^ZMK-QX_SYNCH$" | head -1)
     geometry=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n "s/.*Position: \([0-9]*,[0-9]*\).*/\1/p")
@@ -25,7 +25,7 @@ for case in "1280x1024 1 235,220" "800x600 1 0,0" "1280x1024 2 0,0" "1280x720 1 
   [ "$got" = "$3" ] || status=1
 done
 
-xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- bash -c '
+bash "$here/xvfb.sh" 1280x1024x24 dbus-run-session -- bash -c '
   /usr/libexec/at-spi-bus-launcher --launch-immediately &
   QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$0" & pid=$!
   /usr/bin/python3 "$1"; rc=$?

@@ -8,7 +8,7 @@
 set -uo pipefail
 program=$1 desktop=$2
 if [ -z "${QX_IN_XVFB:-}" ]; then
-  QX_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+  QX_IN_XVFB=1 exec bash "$(dirname "$0")/xvfb.sh" 1280x1024x24 bash "$0" "$@"
 fi
 unset QT_QPA_PLATFORM
 scratch=$(mktemp -d)
