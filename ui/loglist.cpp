@@ -5,7 +5,6 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
-#include <cmath>
 
 TLogList::TLogList(QWidget* Parent) : QListWidget(Parent) {
   setUniformItemSizes(true);
@@ -22,12 +21,11 @@ TLogList::TLogList(QWidget* Parent) : QListWidget(Parent) {
 void TLogList::MeasureLineHeight() {
   // At least the list box's 13 pixels; more only if the font needs it.
   LineHeight = std::max(13, fontMetrics().height());
-  Advance.assign(0x500, 0);
+  Widths = TAdvanceTable(font());
   TextMargin = -1;
 }
 
 int TLogList::TextWidth(const QString& Text) {
-  const QFontMetrics Metrics = fontMetrics();
   if (TextMargin < 0) {
     // The delegate's margins around a line's text, once per font.
     QStyleOptionViewItem Option;
@@ -36,21 +34,10 @@ int TLogList::TextWidth(const QString& Text) {
     Option.features |= QStyleOptionViewItem::HasDisplay;
     TextMargin = std::max(
         0, style()->sizeFromContents(QStyle::CT_ItemViewItem, &Option, QSize(), this).width() -
-               Metrics.horizontalAdvance(Option.text));
+               fontMetrics().horizontalAdvance(Option.text));
   }
-  // The sum of the characters' advances, in 64ths of a pixel: the width the
-  // line is drawn with, unkerned.
-  int64_t Width = 0;
-  for (const QChar Ch : Text) {
-    const char16_t Code = Ch.unicode();
-    if (Code >= Advance.size()) return Metrics.horizontalAdvance(Text) + 2 + TextMargin;
-    uint32_t& Known = Advance[Code];
-    if (Known == 0)
-      Known =
-          static_cast<uint32_t>(std::lround(QFontMetricsF(font()).horizontalAdvance(Ch) * 64)) + 1;
-    Width += Known - 1;
-  }
-  return static_cast<int>((Width + 63) / 64) + TextMargin;
+  // The line is drawn unkerned: the sum of its advances is its width.
+  return Widths.Width(Text) + TextMargin;
 }
 
 void TLogList::MeasurePending() {

@@ -6,8 +6,8 @@
 #pragma once
 
 #include <QListWidget>
-#include <cstdint>
-#include <vector>
+
+#include "advancetable.h"
 
 class TLogList : public QListWidget {
  public:
@@ -48,8 +48,6 @@ class TLogList : public QListWidget {
   int ContentWidth = 0;  // the widest line, so the horizontal scroll bar can reach it
   int MeasuredRows = 0;  // rows below this one are in ContentWidth
   bool GeometryPending = false;
-  int TextMargin = -1;  // what the delegate adds to a text's width; -1: not known
-  // Advances of the characters up to U+04FF (Latin, Cyrillic) in the current
-  // font, in 64ths of a pixel plus one; 0: not measured yet.
-  std::vector<uint32_t> Advance;
+  int TextMargin = -1;           // what the delegate adds to a text's width; -1: not known
+  TAdvanceTable Widths{font()};  // in the current font
 };

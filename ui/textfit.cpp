@@ -3,16 +3,15 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QGroupBox>
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOption>
 #include <algorithm>
-#include <cmath>
+
+#include "advancetable.h"
 
 namespace {
 
@@ -30,24 +29,13 @@ int LineEditRoom(const QLineEdit* Edit) {
          Text.left() - Text.right() - LineEditMargins;
 }
 
-// The widest text as the sum of its characters' advances: never less than
-// the kerned width it is drawn with, and it asks the font for each character
-// once, not for a text layout of each text.
+// Never less than the kerned width the texts are drawn with, and the font is
+// asked for each character once, not for a text layout of each text.
 int WidestText(const QFont& Font, const QStringList& Texts) {
-  static QHash<QString, QHash<char16_t, qreal>> Advances;  // by font key
-  QHash<char16_t, qreal>& Known = Advances[Font.key()];
-  const QFontMetricsF Metrics(Font);
-  qreal Widest = 0;
-  for (const QString& Text : Texts) {
-    qreal Width = 0;
-    for (const QChar Ch : Text) {
-      auto It = Known.find(Ch.unicode());
-      if (It == Known.end()) It = Known.insert(Ch.unicode(), Metrics.horizontalAdvance(Ch));
-      Width += *It;
-    }
-    Widest = std::max(Widest, Width);
-  }
-  return static_cast<int>(std::ceil(Widest));
+  TAdvanceTable Widths(Font);
+  int Widest = 0;
+  for (const QString& Text : Texts) Widest = std::max(Widest, Widths.Width(Text));
+  return Widest;
 }
 
 }  // namespace
