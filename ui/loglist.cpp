@@ -47,10 +47,9 @@ void TLogList::MeasurePending() {
   MeasuredRows = Rows;
 }
 
-void TLogList::RecomputeContentWidth() {
+void TLogList::ForgetWidths() {
   ContentWidth = 0;
   MeasuredRows = 0;
-  MeasurePending();
 }
 
 int TLogList::RowAt(int ViewportY) const {
@@ -96,20 +95,19 @@ void TLogList::scrollTo(const QModelIndex& Index, ScrollHint Hint) {
 
 void TLogList::doItemsLayout() {
   // Nothing to lay out: every line's place follows from its row.
-  MeasurePending();
   QAbstractItemView::doItemsLayout();
 }
 
 void TLogList::reset() {
   QListWidget::reset();
-  ContentWidth = 0;
-  MeasuredRows = 0;
+  ForgetWidths();
 }
 
 bool TLogList::event(QEvent* Event) {
   if (Event->type() == QEvent::FontChange || Event->type() == QEvent::StyleChange) {
     MeasureLineHeight();
-    RecomputeContentWidth();
+    ForgetWidths();
+    MeasurePending();
   }
   return QListWidget::event(Event);
 }
@@ -127,7 +125,6 @@ void TLogList::rowsInserted(const QModelIndex& Parent, int Start, int End) {
         this,
         [this] {
           GeometryPending = false;
-          MeasurePending();
           updateGeometries();
         },
         Qt::QueuedConnection);
@@ -140,8 +137,7 @@ void TLogList::rowsInserted(const QModelIndex& Parent, int Start, int End) {
 void TLogList::rowsAboutToBeRemoved(const QModelIndex& Parent, int Start, int End) {
   QAbstractItemView::rowsAboutToBeRemoved(Parent, Start, End);
   // The widest line may go: measure again in the next layout.
-  MeasuredRows = 0;
-  ContentWidth = 0;
+  ForgetWidths();
   scheduleDelayedItemsLayout();
 }
 

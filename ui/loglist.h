@@ -41,7 +41,7 @@ class TLogList : public QListWidget {
   void MeasureLineHeight();
   int TextWidth(const QString& Text);
   void MeasurePending();
-  void RecomputeContentWidth();
+  void ForgetWidths();             // measured again by the next MeasurePending
   int RowAt(int ViewportY) const;  // may lie outside 0..count()-1
 
   int LineHeight = 13;
