@@ -22,7 +22,6 @@ int Calls = 0;
 // The record the controller opens crates with: a scan opens its own with an
 // empty serial, a select always with a listed, non-empty one.
 TCrateConnection* CrateRecord = nullptr;
-uint8_t LastType = 0;  // the type code as the identification left it
 
 void Check(bool Holds, const char* Rule) {
   if (!Holds) {
@@ -54,7 +53,7 @@ struct TCall {
 };
 std::vector<TCall> CallLog;
 TCrateList LastList{};  // what the controller's list holds after the last listing
-TCrateInfo LastInfo{};
+TCrateInfo LastInfo{};  // as the identification left it
 
 void Record(EFn Fn, TCrateConnection* C, int32_t Source = 0, const TPinConfig* Config = nullptr) {
   TCall Call{Fn, C, std::string(C->Serial, sizeof C->Serial), Source};
@@ -173,7 +172,6 @@ int32_t ZMKAPI_CALL ZMK_GetCrateInfo(TCrateConnection* C, TCrateInfo* Info) {
   Record(FGetCrateInfo, C);
   const int32_t Code = Result();
   if (Input && Input->ConsumeBool()) Fill(Info, sizeof *Info);
-  LastType = Info->TypeCode;
   LastInfo = *Info;
   return Code;
 }
@@ -304,7 +302,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         }
         Open = Opened;
         Check(Ctl->IsOpen() == Open, "open exactly after a successful open");
-        if (Opened) Qx = LastType == 30 || LastType == 31;
+        if (Opened) Qx = LastInfo.TypeCode == 30 || LastInfo.TypeCode == 31;
         Check(Ctl->IsQxSeries() == Qx, "the series follows the last identification");
         break;
       }

@@ -147,9 +147,8 @@ class TLogListTest : public QObject {
         "AVAVAVAVAVAVAVAVAVAVAVAVAVAVAVAVAVAVAVAVAVAV To Ty Wa Yo LT fi ffi ffl",
         "Закрыт ранее открытый крейт ЦЕХ2-QX-0009 ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ ЪЫЬЭЮЯ ТЫТЫТЫТЫ",
         "Незапустилась метка СТАРТ!, ошибка: -2147483648 «»—…№ ёЁ ЙЙЙЙ",
-        "Нашёлся крейт: 日本 QX-1 ✓ Нашёлся крейт: 日本 QX-2 ✓ Нашёлся крейт: 日本 QX-3 ✓",  // beyond
-                                                                                             // the
-                                                                                             // table
+        // Characters past the advance table.
+        "Нашёлся крейт: 日本 QX-1 ✓ Нашёлся крейт: 日本 QX-2 ✓ Нашёлся крейт: 日本 QX-3 ✓",
     };
     for (const QString& Line : Lines) {
       Log->clear();
