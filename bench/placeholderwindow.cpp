@@ -15,15 +15,9 @@
 #include <QVBoxLayout>
 
 #include "ui/paneltexts.h"
+#include "ui/windowfont.h"
 
 namespace {
-
-QFont Font(int PixelSize) {
-  QFont F;
-  F.setFamilies({"Liberation Sans", "DejaVu Sans"});
-  F.setPixelSize(PixelSize);
-  return F;
-}
 
 template <size_t N>
 QComboBox* List(QWidget* Parent, const QRect& Place, const char* const (&Entries)[N]) {
@@ -38,7 +32,7 @@ QComboBox* List(QWidget* Parent, const QRect& Place, const char* const (&Entries
 QLabel* Label(QWidget* Parent, const QRect& Place, const char* Text, int Pixels = 11) {
   auto* L = new QLabel(QString::fromUtf8(Text), Parent);
   L->setGeometry(Place);
-  if (Pixels != 11) L->setFont(Font(Pixels));
+  if (Pixels != 11) L->setFont(WindowFont(Pixels));
   return L;
 }
 
@@ -50,7 +44,7 @@ void Button(QWidget* Parent, const QRect& Place, const char* Text) {
 
 TPlaceholderWindow::TPlaceholderWindow(QWidget* Parent) : QWidget(Parent) {
   setWindowTitle(QStringLiteral("ZMK-QX_SYNCH"));
-  setFont(Font(11));
+  setFont(WindowFont(11));
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
   move(235, 220);
@@ -92,11 +86,11 @@ TPlaceholderWindow::TPlaceholderWindow(QWidget* Parent) : QWidget(Parent) {
   Label(Box, {21, 483, 92, 24}, "SECONDS", 21);
   auto* Seconds = new QLineEdit(QStringLiteral("0"), Box);
   Seconds->setGeometry(120, 480, 121, 33);
-  Seconds->setFont(Font(21));
+  Seconds->setFont(WindowFont(21));
   Label(Box, {317, 483, 74, 24}, "STARTS", 21);
   auto* Starts = new QLineEdit(QStringLiteral("0"), Box);
   Starts->setGeometry(400, 480, 121, 32);
-  Starts->setFont(Font(21));
+  Starts->setFont(WindowFont(21));
   Starts->setEnabled(false);
 
   auto* Status = new QStatusBar(this);
