@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build, the tests and `make run` need,
-# plus those of the groups named on the command line (sanitizers, bench), but
-# only those missing: a second run asks dpkg and never touches apt.
+# plus those of the groups named on the command line (sanitizers, bench,
+# windows), but only those missing: a second run asks dpkg and never touches apt.
 set -euo pipefail
 
 packages=(
@@ -16,7 +16,7 @@ for group in "$@"; do
   case "$group" in
     sanitizers) packages+=(clang libclang-rt-14-dev) ;;
     bench) packages+=(valgrind libbenchmark-dev time) ;;
-    windows) packages+=(cmake make g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+    windows) packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
                         binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 googletest wine64 wine32:i386) ;;
     *) echo "deps.sh: unknown group $group" >&2; exit 2 ;;
   esac
