@@ -26,7 +26,7 @@ flags=(-release -shared -qt-host-path /usr -nomake examples -nomake tests
   -no-opengl -no-dbus -no-icu -no-pkg-config
   -qt-zlib -qt-libpng -qt-freetype -qt-harfbuzz -qt-pcre
   -no-feature-tabletevent -no-feature-sql -no-feature-network -no-feature-printsupport
-  -no-feature-concurrent -no-feature-xml)
+  -no-feature-concurrent -no-feature-xml -no-direct2d -no-gif -no-ico -no-libjpeg)
 key_text="$debver $arch ${flags[*]} $("$arch-w64-mingw32-g++-posix" -dumpfullversion)
 $(cat "$here/cmake/mingw.cmake" "$toolchain")"
 key=qt-$qtver-$arch-$(sha256sum <<<"$key_text" | cut -c1-12)

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The real window of a Windows build under Wine, on an Xvfb display of its own:
+# qx_synch.exe maps "ZMK-QX_SYNCH" on Qt's windows platform, a real X click on
+# "Od" runs a scan, and the screen, read back with tesseract, lists the
+# stand-in's crates with the first one (a QX crate) open.
+# Usage: wine-window-check.sh WINE PROGRAM.exe [SCREENSHOT.png]
+# WINEPREFIX must be set (and made); the screenshot is kept where asked.
+set -uo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+if [ -z "${DISPLAY_READY:-}" ]; then
+  exec env DISPLAY_READY=1 bash "$here/tests/xvfb.sh" 1280x1024x24 bash "$0" "$@"
+fi
+wine=$1 program=$2 keep=${3:-}
+scratch=$(mktemp -d -p "${TMPDIR:-/tmp}" wine-window.XXXXXX)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  WINEDEBUG=-all timeout 30 "$(dirname "$wine")/wineserver" -k 2>/dev/null
+  [ -n "$pid" ] && wait "$pid" 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+fail() { echo "wine-window-check: $*" >&2; exit 1; }
+unset QT_QPA_PLATFORM WINEQT_QPA_PLATFORM
+export WINEDEBUG=-all
+
+(cd "$(dirname "$program")" && exec "$wine" "$(basename "$program")") >"$scratch/program.log" 2>&1 &
+pid=$!
+window=$(timeout 120 xdotool search --sync --onlyvisible --name '^ZMK-QX_SYNCH$' | head -1)
+[ -n "$window" ] || { cat "$scratch/program.log" >&2; fail "no window titled ZMK-QX_SYNCH mapped"; }
+echo "window mapped: $(xdotool getwindowname "$window"), $(xwininfo -id "$window" | awk '/Width:|Height:/ {printf "%s ", $2}')"
+
+# Reads the screen until every wanted text is on it or the deadline passes.
+# Scaled up 3 times: tesseract reads 11-pixel text poorly.
+read_screen() {  # deadline_seconds text...
+  local deadline=$((SECONDS + $1)) text
+  shift
+  while :; do
+    import -window root "$scratch/shot.png" 2>/dev/null &&
+      convert "$scratch/shot.png" -filter point -resize 300% "$scratch/big.png" &&
+      text=$(tesseract "$scratch/big.png" - -l rus+eng 2>/dev/null)
+    local missing=0 want
+    for want in "$@"; do grep -qF "$want" <<<"$text" || missing=1; done
+    [ $missing -eq 0 ] && return 0
+    [ $SECONDS -ge $deadline ] && { echo "screen read:"; echo "$text"; } >&2 && return 1
+    sleep 2
+  done
+}
+
+# "Od" is at (16, 8, 121 x 25) in the window's client area, which is at the
+# X window's origin: Wine draws no frame where no window manager runs.
+read_screen 60 "Od" || fail "the window shows no Od button"
+for try in 1 2 3; do
+  xdotool mousemove --window "$window" --sync 76 20 click 1
+  read_screen 60 "QX-C-000117" "Всего крейтов" && break
+  [ $try -lt 3 ] || fail "after clicking Od, the screen shows no crate list"
+done
+echo "after a click on Od the screen shows: QX-C-000117, Всего крейтов"
+[ -z "$keep" ] || import -window "$window" "$keep" || fail "no screenshot"
