@@ -30,30 +30,49 @@ window=$(timeout 120 xdotool search --sync --onlyvisible --name '^ZMK-QX_SYNCH$'
 [ -n "$window" ] || { cat "$scratch/program.log" >&2; fail "no window titled ZMK-QX_SYNCH mapped"; }
 echo "window mapped: $(xdotool getwindowname "$window"), $(xwininfo -id "$window" | awk '/Width:|Height:/ {printf "%s ", $2}')"
 
-# Reads the screen until every wanted text is on it or the deadline passes.
-# Scaled up 3 times: tesseract reads 11-pixel text poorly.
-read_screen() {  # deadline_seconds text...
+# Reads the window until every pattern (extended regex) is on it or the
+# deadline passes, in any case. Scaled up: tesseract reads 11-pixel text poorly, and it
+# takes the Latin Q of these serials for an O now and then.
+read_screen() {  # deadline_seconds pattern...
   local deadline=$((SECONDS + $1)) text
   shift
   while :; do
-    import -window root "$scratch/shot.png" 2>/dev/null &&
-      convert "$scratch/shot.png" -filter point -resize 300% "$scratch/big.png" &&
+    text=
+    import -window "$window" "$scratch/shot.png" 2>/dev/null &&
+      convert "$scratch/shot.png" -resize 400% "$scratch/big.png" &&
       text=$(tesseract "$scratch/big.png" - -l rus+eng 2>/dev/null)
     local missing=0 want
-    for want in "$@"; do grep -qF "$want" <<<"$text" || missing=1; done
+    for want in "$@"; do grep -qiE "$want" <<<"$text" || missing=1; done
     [ $missing -eq 0 ] && return 0
-    [ $SECONDS -ge $deadline ] && { echo "screen read:"; echo "$text"; } >&2 && return 1
+    if [ $SECONDS -ge $deadline ]; then
+      printf 'screen read:\n%s\n' "$text" >&2
+      return 1
+    fi
     sleep 2
   done
 }
 
-# "Od" is at (16, 8, 121 x 25) in the window's client area, which is at the
-# X window's origin: Wine draws no frame where no window manager runs.
-read_screen 60 "Od" || fail "the window shows no Od button"
-for try in 1 2 3; do
+# "Od" is at (16, 8, 121 x 25) in the window's client area, the crate list at
+# (152, 12, 145 x 21); the client area is at the X window's origin: Wine draws
+# no frame where no window manager runs. A click before the window is drawn
+# is lost: clicked again while nothing is listed.
+sleep 2
+for try in 1 2 3 4; do
   xdotool mousemove --window "$window" --sync 76 20 click 1
-  read_screen 60 "QX-C-000117" "Всего крейтов" && break
-  [ $try -lt 3 ] || fail "after clicking Od, the screen shows no crate list"
+  read_screen 30 "Нашёлся крейт" && break
+  [ $try -lt 4 ] || fail "clicking Od lists nothing"
 done
-echo "after a click on Od the screen shows: QX-C-000117, Всего крейтов"
-[ -z "$keep" ] || import -window "$window" "$keep" || fail "no screenshot"
+read_screen 60 "Нашёлся крейт: .X-C-000117" "Нашёлся крейт: .X-D-000342" "Всего крейтов" ||
+  fail "after a click on Od the screen lists not the stand-in's crates"
+echo "after a click on Od the screen shows: Нашёлся крейт: QX-C-000117 ... Всего крейтов"
+
+# The operator opens the first crate, a QX one, from the keyboard.
+xdotool mousemove --window "$window" --sync 200 22 click 1
+sleep 1
+xdotool key Down
+sleep 1
+xdotool key Up
+read_screen 60 "Крейт .X-C-000117 открылся" "Тип Крейта: .MK-C" "Метка СТАРТ" ||
+  fail "the QX crate did not open with its panel"
+echo "the crate opens: Крейт QX-C-000117 открылся, Тип Крейта: ZMK-C, the panel shown (Метка СТАРТ)"
+[ -z "$keep" ] || cp "$scratch/shot.png" "$keep" || fail "no screenshot"
