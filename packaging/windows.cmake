@@ -83,7 +83,7 @@ set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY qx_synch-${QX_WINDOWS_ARCH})
 set(CPACK_PACKAGE_EXECUTABLES qx_synch ZMK-QX_SYNCH)
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
 set(CPACK_NSIS_DISPLAY_NAME "qx_synch ${PROJECT_VERSION} (${QX_WINDOWS_ARCH})")
-set(CPACK_NSIS_PACKAGE_NAME "qx_synch ${PROJECT_VERSION}")
+set(CPACK_NSIS_PACKAGE_NAME qx_synch)
 set(CPACK_NSIS_INSTALLED_ICON_NAME qx_synch.exe)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 if(QX_WINDOWS_ARCH STREQUAL win64)
@@ -91,3 +91,18 @@ if(QX_WINDOWS_ARCH STREQUAL win64)
 endif()
 set(CPACK_GENERATOR NSIS ZIP)
 include(CPack)
+
+# Under Wine, each on an X display of its own, in a prefix of their own (one
+# Wine desktop for the real windows, apart from the offscreen tests').
+if(BUILD_TESTING AND CMAKE_CROSSCOMPILING)
+  add_test(NAME windows_window_under_wine
+           COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-window-check.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
+                   $<TARGET_FILE:qx_synch> ${PROJECT_BINARY_DIR}/qx_synch-under-wine.png)
+  add_test(NAME windows_installer_under_wine
+           COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-install-check.sh ${PROJECT_BINARY_DIR}
+                   ${CMAKE_CROSSCOMPILING_EMULATOR})
+  set_tests_properties(windows_window_under_wine windows_installer_under_wine PROPERTIES
+                       RESOURCE_LOCK wine_desktop ENVIRONMENT WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix-desktop)
+  set_tests_properties(windows_window_under_wine PROPERTIES TIMEOUT 300)
+  set_tests_properties(windows_installer_under_wine PROPERTIES TIMEOUT 900)
+endif()

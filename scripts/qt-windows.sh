@@ -13,6 +13,12 @@ jobs=${2:-$(nproc)}
 case "$arch" in x86_64 | i686) ;; *) echo "qt-windows: unknown architecture $arch" >&2; exit 2 ;; esac
 cache=${QX_QT_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/qx-synch/qt-windows}
 log() { echo "qt-windows: $*" >&2; }
+# A failed step's errors, not the pages of warnings around them.
+failed() {
+  log "$1 failed:"
+  { grep -E -B2 -A6 'error:|FAILED:|CMake Error' "$2" || tail -40 "$2"; } | head -80 >&2
+  exit 1
+}
 
 debver=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
 qtver=$(dpkg-query -W -f='${source:Upstream-Version}' qt6-base-dev)
@@ -26,7 +32,7 @@ flags=(-release -shared -qt-host-path /usr -nomake examples -nomake tests
   -no-opengl -no-dbus -no-icu -no-pkg-config
   -qt-zlib -qt-libpng -qt-freetype -qt-harfbuzz -qt-pcre
   -no-feature-tabletevent -no-feature-sql -no-feature-network -no-feature-printsupport
-  -no-feature-concurrent -no-feature-xml -no-direct2d -no-gif -no-ico -no-libjpeg)
+  -no-feature-concurrent -no-feature-xml -no-gif -no-ico -no-libjpeg)
 key_text="$debver $arch ${flags[*]} $("$arch-w64-mingw32-g++-posix" -dumpfullversion)
 $(cat "$here/cmake/mingw.cmake" "$toolchain")"
 key=qt-$qtver-$arch-$(sha256sum <<<"$key_text" | cut -c1-12)
@@ -104,13 +110,13 @@ t0=$(date +%s)
 log "configure $key"
 (cd "$build" && "$src/configure" -prefix "$dest" "${flags[@]}" -- \
   "-DCMAKE_TOOLCHAIN_FILE=$toolchain" "-DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$multiarch/cmake" -GNinja) \
-  >"$build/configure.log" 2>&1 || { tail -40 "$build/configure.log" >&2; exit 1; }
+  >"$build/configure.log" 2>&1 || failed configure "$build/configure.log"
 t1=$(date +%s)
 log "build with $jobs jobs"
-cmake --build "$build" --parallel "$jobs" >"$build/build.log" 2>&1 || { tail -40 "$build/build.log" >&2; exit 1; }
+cmake --build "$build" --parallel "$jobs" >"$build/build.log" 2>&1 || failed build "$build/build.log"
 t2=$(date +%s)
 cmake --install "$build" --prefix "$tmpdest" --strip >"$build/install.log" 2>&1 ||
-  { tail -40 "$build/install.log" >&2; exit 1; }
+  failed install "$build/install.log"
 t3=$(date +%s)
 printf 'qt6-base %s for %s-w64-mingw32\nflags: %s\nconfigure %ss, build %ss (%s jobs), install %ss\n' \
   "$debver" "$arch" "${flags[*]}" $((t1 - t0)) $((t2 - t1)) "$jobs" $((t3 - t2)) >"$tmpdest/qx-qt-windows.stamp"

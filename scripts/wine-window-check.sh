@@ -4,19 +4,21 @@
 # "Od" runs a scan, and the screen, read back with tesseract, lists the
 # stand-in's crates with the first one (a QX crate) open.
 # Usage: wine-window-check.sh WINE PROGRAM.exe [SCREENSHOT.png]
-# WINEPREFIX must be set (and made); the screenshot is kept where asked.
+# In WINEPREFIX (made if new); the screenshot is kept where asked.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-if [ -z "${DISPLAY_READY:-}" ]; then
-  exec env DISPLAY_READY=1 bash "$here/tests/xvfb.sh" 1280x1024x24 bash "$0" "$@"
-fi
 wine=$1 program=$2 keep=${3:-}
+if [ -z "${QX_WINE_DISPLAY:-}" ]; then
+  bash "$here/scripts/wine-prefix.sh" "${WINEPREFIX:?}" "$wine" || exit 1
+  exec env QX_WINE_DISPLAY=1 bash "$here/tests/xvfb.sh" 1280x1024x24 bash "$0" "$@"
+fi
 scratch=$(mktemp -d -p "${TMPDIR:-/tmp}" wine-window.XXXXXX)
 pid=
 cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  WINEDEBUG=-all timeout 30 "$(dirname "$wine")/wineserver" -k 2>/dev/null
-  [ -n "$pid" ] && wait "$pid" 2>/dev/null
+  if [ -n "$pid" ]; then
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
