@@ -11,24 +11,30 @@ else()
   set(QxGccRuntime libgcc_s_dw2-1.dll)
 endif()
 set(QxRuntimeDlls)
-foreach(Dll libstdc++-6.dll ${QxGccRuntime} libwinpthread-1.dll)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${Dll} OUTPUT_VARIABLE Path
-                  OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(NOT IS_ABSOLUTE "${Path}")
-    # libwinpthread lives with the target's libraries, not the compiler's.
-    find_file(Path_${Dll} ${Dll} PATHS ${CMAKE_FIND_ROOT_PATH}/lib NO_DEFAULT_PATH)
-    set(Path ${Path_${Dll}})
-  endif()
-  if(NOT EXISTS "${Path}")
-    message(FATAL_ERROR "MinGW runtime ${Dll} not found")
-  endif()
-  list(APPEND QxRuntimeDlls ${Path})
-endforeach()
+if(MINGW)
+  foreach(Dll libstdc++-6.dll ${QxGccRuntime} libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${Dll} OUTPUT_VARIABLE Path
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${Path}")
+      # libwinpthread lives with the target's libraries, not the compiler's.
+      find_file(Path_${Dll} ${Dll} PATHS ${CMAKE_FIND_ROOT_PATH}/lib ${CMAKE_FIND_ROOT_PATH}/bin NO_DEFAULT_PATH)
+      set(Path ${Path_${Dll}})
+    endif()
+    if(NOT EXISTS "${Path}")
+      message(FATAL_ERROR "MinGW runtime ${Dll} not found")
+    endif()
+    list(APPEND QxRuntimeDlls ${Path})
+  endforeach()
+else()
+  set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION .)
+  include(InstallRequiredSystemLibraries)
+endif()
 
-# Qt's own Russian texts: the .qm files are the same on every platform, so the
-# host's (Debian's qt6-translations-l10n) serve.
-find_file(QX_QTBASE_RU qtbase_ru.qm PATHS ${QT_HOST_PATH}/share/qt6/translations NO_DEFAULT_PATH
-          NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+# Qt's own Russian texts: the .qm files are the same on every platform, so in
+# a cross build the host's (Debian's qt6-translations-l10n) serve.
+find_file(QX_QTBASE_RU qtbase_ru.qm
+          PATHS ${QT_HOST_PATH}/share/qt6/translations ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS}
+          NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 
 set(QxQtDlls Qt6::Core Qt6::Gui Qt6::Widgets)
 set(QxPlatforms Qt6::QWindowsIntegrationPlugin)
@@ -36,13 +42,19 @@ set(QxStyles Qt6::QWindowsVistaStylePlugin)
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/qt.conf "[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n")
 
 # The build tree: the tests also need QtTest and the offscreen platform.
-set(Bin ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+set(Bin $<TARGET_FILE_DIR:qx_synch>)
 set(Copy ${CMAKE_COMMAND} -E copy_if_different)
 set(Commands)
-foreach(Target ${QxQtDlls} Qt6::Test)
+set(QxTestDlls)
+set(QxTestPlatforms)
+if(BUILD_TESTING)
+  set(QxTestDlls Qt6::Test)
+  set(QxTestPlatforms Qt6::QOffscreenIntegrationPlugin)
+endif()
+foreach(Target ${QxQtDlls} ${QxTestDlls})
   list(APPEND Commands COMMAND ${Copy} $<TARGET_FILE:${Target}> ${Bin}/)
 endforeach()
-foreach(Target ${QxPlatforms} Qt6::QOffscreenIntegrationPlugin)
+foreach(Target ${QxPlatforms} ${QxTestPlatforms})
   list(APPEND Commands COMMAND ${Copy} $<TARGET_FILE:${Target}> ${Bin}/platforms/)
 endforeach()
 foreach(Target ${QxStyles})

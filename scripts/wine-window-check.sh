@@ -77,4 +77,9 @@ xdotool key Up
 read_screen 60 "Крейт .X-C-000117 открылся" "Тип Крейта: .MK-C" "Метка СТАРТ" ||
   fail "the QX crate did not open with its panel"
 echo "the crate opens: Крейт QX-C-000117 открылся, Тип Крейта: ZMK-C, the panel shown (Метка СТАРТ)"
-[ -z "$keep" ] || cp "$scratch/shot.png" "$keep" || fail "no screenshot"
+if [ -n "$keep" ]; then
+  # The pointer out of the picture.
+  xdotool mousemove 0 0
+  sleep 1
+  import -window "$window" "$keep" || fail "no screenshot"
+fi
