@@ -78,8 +78,8 @@ read_screen 60 "Крейт .X-C-000117 открылся" "Тип Крейта: .
   fail "the QX crate did not open with its panel"
 echo "the crate opens: Крейт QX-C-000117 открылся, Тип Крейта: ZMK-C, the panel shown (Метка СТАРТ)"
 if [ -n "$keep" ]; then
-  # The pointer out of the picture.
-  xdotool mousemove 0 0
+  # The pointer and the text cursor out of the picture.
+  xdotool mousemove 0 0 key Tab
   sleep 1
   import -window "$window" "$keep" || fail "no screenshot"
 fi
