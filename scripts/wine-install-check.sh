@@ -36,9 +36,21 @@ for want in qx_synch.exe zmkapi.dll Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll qt.con
   grep -qxF "$want" <<<"$zipped" || fail "the package lacks $want"
 done
 
+# The installer is 32-bit: on 64-bit Windows its entry is in the 32-bit view.
+uninstall_entries() {
+  local view
+  for view in /reg:64 /reg:32; do
+    "$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' $view 2>/dev/null
+  done | grep -i qx_synch | sort -u
+}
+
 drive_c=$WINEPREFIX/drive_c
 target=qx_synch_install_check
-rm -rf "${drive_c:?}/$target"
+# What a failed run before may have left.
+rm -rf "${drive_c:?}/$target" "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/qx_synch"
+for entry in $(uninstall_entries); do
+  for view in /reg:64 /reg:32; do "$wine" reg delete "$entry" /f $view >/dev/null 2>&1; done
+done
 # /D is the last argument and never quoted, as NSIS wants it.
 timeout 300 "$wine" "$installer" /S "/D=C:\\$target" || fail "the silent install failed"
 timeout 120 "$wineserver" -w
@@ -50,13 +62,6 @@ echo "silent install to C:\\$target: the ZIP's $(grep -c . <<<"$zipped") files a
 links=$(find "$drive_c" -path '*Start Menu*' -name 'ZMK-QX_SYNCH.lnk')
 [ -n "$links" ] || fail "no Start-menu entry ZMK-QX_SYNCH"
 echo "Start-menu entry: ${links#"$drive_c"/}"
-# The installer is 32-bit: on 64-bit Windows its entry is in the 32-bit view.
-uninstall_entries() {
-  local view
-  for view in /reg:64 /reg:32; do
-    "$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' $view 2>/dev/null
-  done | grep -i qx_synch | sort -u
-}
 key=$(uninstall_entries)
 [ -n "$key" ] || fail "no uninstall entry"
 echo "uninstall entry: ${key##*\\}"
