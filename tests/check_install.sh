@@ -24,7 +24,7 @@ case "$mode" in
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
     for dep in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 \
-               fonts-liberation2 qt6-translations-l10n qt6-qpa-plugins; do
+               fonts-liberation2 qt6-translations-l10n qt6-qpa-plugins libqt6svg6; do
       grep -q "$dep" <<<"$depends" || fail "package does not depend on $dep"
     done
     grep -q zmkapi <<<"$depends" && fail "package depends on its own library"
