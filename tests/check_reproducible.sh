@@ -28,6 +28,7 @@ git -C "$source" ls-files -z --cached --others --exclude-standard |
 second=$work/elsewhere/src/build
 cmake -S "$work/elsewhere/src" -B "$second" -DBUILD_TESTING=OFF \
   -DCMAKE_BUILD_TYPE="$(cache CMAKE_BUILD_TYPE)" -DCMAKE_CXX_COMPILER="$(cache CMAKE_CXX_COMPILER)" \
+  -DCMAKE_CXX_FLAGS="$(cache CMAKE_CXX_FLAGS)" \
   -DQX_MAINTAINER="$(cache QX_MAINTAINER)" -DZMKAPI_LIBRARY="$(cache ZMKAPI_LIBRARY)" \
   >"$work/configure.log" 2>&1 || fail "configuring the copy: $(tail -5 "$work/configure.log")"
 cmake --build "$second" -j "$jobs" >"$work/build.log" 2>&1 ||
