@@ -42,9 +42,9 @@ for first in "$work"/first/*.deb "$work"/first/*.ddeb; do
   other=$work/second/$name
   [ -f "$other" ] || { echo "the second build made no $name"; status=1; continue; }
   if cmp -s "$first" "$other"; then
-    echo "identical: $name ($(stat -c %s "$first") bytes, sha256 $(sha256sum <"$first" | cut -c1-16))"
+    echo "identical: $name, $(stat -c %s "$first") bytes, sha256 $(sha256sum <"$first" | cut -d' ' -f1)"
   else
-    echo "DIFFERENT: $name"
+    echo "DIFFERENT: $name: $(cmp "$first" "$other" 2>&1)"
     diff <(dpkg-deb -c "$first") <(dpkg-deb -c "$other") | head -10
     diff <(dpkg-deb -I "$first" md5sums 2>/dev/null) <(dpkg-deb -I "$other" md5sums 2>/dev/null) | head -10
     status=1

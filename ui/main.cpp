@@ -4,7 +4,7 @@
 #include "application.h"
 #include "qx_synch.h"
 
-int main() {
+int main(int, char**) {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
   // Where Qt would pick the display itself and find none, it aborts with a
   // hint to reinstall; say instead what is missing and how to get it.
