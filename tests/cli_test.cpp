@@ -217,15 +217,15 @@ TEST_F(Cli, InfoInEachFormat) {
 TEST_F(Cli, TheCrateIsFoundWithLetterCaseIgnoredAndOpenedByItsPosition) {
   // A Cyrillic serial typed in another case opens the crate in slot 3.
   TRun R = Run({"-c", "цех-4"});
-  EXPECT_EQ(R.Status, 0);
-  EXPECT_EQ(CallsAfterScan(), (Lines{"Init", "Open", "GetCrateInfo"}));
+  ASSERT_EQ(R.Status, 0) << R.Err;
+  ASSERT_EQ(CallsAfterScan(), (Lines{"Init", "Open", "GetCrateInfo"}));
   EXPECT_EQ(Fake.Calls[5].Serial.substr(0, 6), std::string("\xD6\xC5\xD5-4\0", 6));
 
   // The exact spelling wins over one that differs in case; two of those are ambiguous.
   Fake.SetCrates({{"ab", 30, 1}, {"AB", 31, 2}});
   Fake.Calls.clear();
   R = Run({"-c", "AB", "info"});
-  EXPECT_EQ(R.Status, 0);
+  ASSERT_EQ(R.Status, 0) << R.Err;
   EXPECT_EQ(Fake.Calls[5].Serial.substr(0, 3), std::string("AB\0", 3));
   Fake.Calls.clear();
   R = Run({"-c", "Ab", "info"});
@@ -507,6 +507,31 @@ TEST_F(Cli, AMissedSecondMarkIsReportedAtOnceAndCountedInTheSummary) {
             "остановок 1, скачков 0, откатов 0");
   // Reported when it happened: the samples up to then were already written.
   EXPECT_EQ(SplitLines(R.Out)[36], "3600 2 0");
+}
+
+TEST_F(Cli, MarksStartedByTheRunAreExpectedFromTheFirstSample) {
+  // The count never moves: a fault only where the run itself started the marks.
+  const struct {
+    Lines Steps;
+    bool Reported;
+  } Cases[] = {
+      {{"seconds-start", "MARK_INTERNAL", "watch", "2"}, true},
+      {{"seconds-start", "1", "info", "watch", "2"}, true},
+      {{"seconds-start", "MARK_OFF", "watch", "2"}, false},
+      {{"seconds-start", "5", "seconds-stop", "watch", "2"}, false},
+      {{"watch", "2"}, false},
+  };
+  for (const auto& Case : Cases) {
+    Lines Arguments{"-c", "QX-1"};
+    Arguments.insert(Arguments.end(), Case.Steps.begin(), Case.Steps.end());
+    const TRun R = Run(Arguments);
+    EXPECT_EQ(R.Status, 0);
+    const bool Reported =
+        R.Err.find("qx_synch_cli: 1600 мс: счёт меток секунд стоит на 0 уже 1600 мс\n") !=
+        std::string::npos;
+    EXPECT_EQ(Reported, Case.Reported) << Case.Steps[1] << "\n" << R.Err;
+    EXPECT_EQ(R.Err.ends_with("; метки секунд не шли\n"), !Case.Reported) << R.Err;
+  }
 }
 
 TEST_F(Cli, ADoubleMarkAndACountGoingBackAreReportedTheWrapIsNot) {
