@@ -124,7 +124,7 @@ int TCliRunner::OpenAndRun(const TCommand& Command) {
   return Ok;
 }
 
-bool TCliRunner::Command(const TStep& Step, const char* SuccessLine) {
+bool TCliRunner::SendCommand(const TStep& Step, const char* SuccessLine) {
   Lines.clear();
   switch (Step.Kind) {
     case EStep::Pins:
@@ -152,18 +152,18 @@ bool TCliRunner::RunStep(const TStep& Step, const std::string& Serial) {
       Output.Info(Serial, Type, Interface, Controller.IsQxSeries());
       return OutputHolds();
     case EStep::Pins:
-      return Command(Step, PinsDone);
+      return SendCommand(Step, PinsDone);
     case EStep::SecondsStart:
-      if (!Command(Step, SecondsStarted)) return false;
+      if (!SendCommand(Step, SecondsStarted)) return false;
       // MARK_OFF as the source stops them.
       MarksStarted = Step.Source != MARK_OFF;
       return true;
     case EStep::SecondsStop:
-      if (!Command(Step, SecondsStopped)) return false;
+      if (!SendCommand(Step, SecondsStopped)) return false;
       MarksStarted = false;
       return true;
     case EStep::StartMark:
-      return Command(Step, StartMarkMade);
+      return SendCommand(Step, StartMarkMade);
     case EStep::Watch:
       return Watch(Step.Seconds);
   }

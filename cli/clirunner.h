@@ -29,7 +29,7 @@ class TCliRunner final : public ILogSink {
   int Scan();
   int OpenAndRun(const TCommand& Command);
   bool RunStep(const TStep& Step, const std::string& Serial);
-  bool Command(const TStep& Step, const char* SuccessLine);
+  bool SendCommand(const TStep& Step, const char* SuccessLine);
   bool Watch(uint32_t Seconds);
   bool OutputHolds();
   void Say(const std::string& Message);
