@@ -61,7 +61,8 @@ for program in qx_synch qx_synch_cli; do
 done
 readelf -d "$root/lib/qx-synch/libzmkapi.so" | grep -q 'R.*PATH' && fail "libzmkapi.so has a search path"
 man -l "$root/share/man/man1/qx_synch.1.gz" 2>/dev/null | grep -qi "simulat" || fail "manual page"
-grep -q "SYNC HEALTH" <<<"$(man -l "$root/share/man/man1/qx_synch_cli.1.gz" 2>/dev/null)" ||
+manual=$(man -l "$root/share/man/man1/qx_synch_cli.1.gz" 2>/dev/null)
+grep -q "SYNC HEALTH" <<<"$manual" && grep -q "/usr/lib/qx-synch/libzmkapi.so" <<<"$manual" ||
   fail "qx_synch_cli manual page"
 bash -c 'source "$1" && complete -p qx_synch_cli' _ "$root/share/bash-completion/completions/qx_synch_cli" \
   >/dev/null || fail "bash completion does not load"
