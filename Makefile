@@ -1,4 +1,6 @@
 # A thin wrapper: installs what is missing, then the usual cmake/ctest steps.
+# Recipes use bash: checks read command output with <<<, never through a pipe into grep -q.
+SHELL := /bin/bash
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
@@ -65,8 +67,8 @@ fuzz:
 vendor-check: build
 	cmake -S . -B build-vendor -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DZMKAPI_LIBRARY=$(CURDIR)/$(BUILD_DIR)/libzmkapi.so
 	cmake --build build-vendor -j $(JOBS) --target qx_synch library_e2e_tests
-	ldd build-vendor/tests/library_e2e_tests | grep -q "$(CURDIR)/$(BUILD_DIR)/libzmkapi.so"
-	ldd build-vendor/ui/qx_synch | grep -q "$(CURDIR)/$(BUILD_DIR)/libzmkapi.so"
+	grep -q "$(CURDIR)/$(BUILD_DIR)/libzmkapi.so" <<<"$$(ldd build-vendor/tests/library_e2e_tests)"
+	grep -q "$(CURDIR)/$(BUILD_DIR)/libzmkapi.so" <<<"$$(ldd build-vendor/ui/qx_synch)"
 	test ! -e build-vendor/libzmkapi.so
 	cd build-vendor && ctest --output-on-failure -R '^LibraryE2E'
 

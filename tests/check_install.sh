@@ -28,7 +28,7 @@ case "$mode" in
       grep -q "$dep" <<<"$depends" || fail "package does not depend on $dep"
     done
     grep -q zmkapi <<<"$depends" && fail "package depends on its own library"
-    dpkg-deb -I "$deb" | grep -qE '^ +[0-9]+ bytes.* (postinst|postrm|triggers)' &&
+    grep -qE '^ +[0-9]+ bytes.* (postinst|postrm|triggers)' <<<"$(dpkg-deb -I "$deb")" &&
       fail "package has maintainer scripts or triggers"
     # Debian's own judgement: no error, no warning (overrides would carry their reasons).
     rc=0
@@ -52,12 +52,12 @@ ls "$root"/lib/*.so* >/dev/null 2>&1 && fail "a library in the system's library 
 desktop-file-validate "$root/share/applications/org.qxsynch.QxSynch.desktop" || fail "desktop entry"
 appstreamcli validate --no-net "$root/share/metainfo/org.qxsynch.QxSynch.metainfo.xml" >/dev/null ||
   fail "metainfo"
-readelf -d "$root/bin/qx_synch" | grep -q 'R.*PATH.*\[\$ORIGIN/../lib/qx-synch\]' ||
+grep -q 'R.*PATH.*\[\$ORIGIN/../lib/qx-synch\]' <<<"$(readelf -d "$root/bin/qx_synch")" ||
   fail "no \$ORIGIN/../lib/qx-synch RPATH"
-readelf -d "$root/lib/qx-synch/libzmkapi.so" | grep -q 'R.*PATH' && fail "libzmkapi.so has a search path"
-ldd "$root/bin/qx_synch" | grep -q "=> $root/bin/../lib/qx-synch/libzmkapi.so" ||
+grep -q 'R.*PATH' <<<"$(readelf -d "$root/lib/qx-synch/libzmkapi.so")" && fail "libzmkapi.so has a search path"
+grep -q "=> $root/bin/../lib/qx-synch/libzmkapi.so" <<<"$(ldd "$root/bin/qx_synch")" ||
   fail "libzmkapi.so not found in lib/qx-synch/"
-man -l "$root/share/man/man1/qx_synch.1.gz" 2>/dev/null | grep -qi "simulat" || fail "manual page"
+grep -qi "simulat" <<<"$(man -l "$root/share/man/man1/qx_synch.1.gz" 2>/dev/null)" || fail "manual page"
 
 # The installed program starts, maps its window and runs until stopped.
 bash "$here/check_starts.sh" "$root/bin/qx_synch" "$root/share/applications/org.qxsynch.QxSynch.desktop" || fail "installed qx_synch did not start"
