@@ -34,7 +34,8 @@ screenshot: build
 	xvfb-run -a -s "-screen 0 1280x900x24" $(BUILD_DIR)/tools/qx_synch_screenshot $(BUILD_DIR)/screenshot.png
 
 # Checks CI runs besides the normal build, each in a build tree of its own.
-SANITIZE_FLAGS := -fno-omit-frame-pointer -fno-sanitize-recover=all -g
+# _GLIBCXX_ASSERTIONS: the standard library checks its own preconditions (bounds, std::clamp's range).
+SANITIZE_FLAGS := -fno-omit-frame-pointer -fno-sanitize-recover=all -g -D_GLIBCXX_ASSERTIONS
 TSAN_TESTS := zmksim_tests cratecontroller_tests controller_e2e_tests library_e2e_tests form_e2e_tests
 FUZZ_SECONDS ?= 60
 
