@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -131,6 +132,43 @@ class TFormTest : public QObject {
     QTest::keyClick(Target, Qt::Key(Key), Qt::KeyboardModifiers(Modifiers));
     QVERIFY(!Fake.Calls.empty());
     QCOMPARE(QString(ZmkName(Fake.Calls[0].Function)), Call);
+  }
+
+  // Enter with Ctrl, Shift, Alt or Meta is another key; held down, it clicks
+  // once, as Space does.
+  void enterClicksOnlyUnmodifiedAndOncePerPress_data() {
+    QTest::addColumn<int>("Key");
+    QTest::addColumn<int>("Modifiers");
+    QTest::addColumn<int>("Repeats");
+    QTest::addColumn<int>("Clicks");
+    const int Keypad = Qt::KeypadModifier;
+    QTest::newRow("Ctrl+Enter") << int(Qt::Key_Return) << int(Qt::ControlModifier) << 0 << 0;
+    QTest::newRow("Shift+Enter") << int(Qt::Key_Return) << int(Qt::ShiftModifier) << 0 << 0;
+    QTest::newRow("Alt+Enter") << int(Qt::Key_Return) << int(Qt::AltModifier) << 0 << 0;
+    QTest::newRow("Meta+Enter") << int(Qt::Key_Return) << int(Qt::MetaModifier) << 0 << 0;
+    QTest::newRow("Ctrl+keypad Enter")
+        << int(Qt::Key_Enter) << int(Keypad | Qt::ControlModifier) << 0 << 0;
+    QTest::newRow("Enter held") << int(Qt::Key_Return) << 0 << 5 << 1;
+    QTest::newRow("keypad Enter held") << int(Qt::Key_Enter) << Keypad << 5 << 1;
+  }
+
+  void enterClicksOnlyUnmodifiedAndOncePerPress() {
+    QFETCH(int, Key);
+    QFETCH(int, Modifiers);
+    QFETCH(int, Repeats);
+    QFETCH(int, Clicks);
+    Form->QX_PAN->show();
+    Form->Button4->setFocus();
+    QCOMPARE(QApplication::focusWidget(), Form->Button4);
+    const auto Mods = Qt::KeyboardModifiers(Modifiers);
+    QTest::sendKeyEvent(QTest::Press, Form->Button4, Qt::Key(Key), QString(), Mods);
+    // The keyboard's own repeat, as the window system marks it.
+    for (int I = 0; I < Repeats; ++I) {
+      QKeyEvent Again(QEvent::KeyPress, Key, Mods, QString(), true);
+      QApplication::sendEvent(Form->Button4, &Again);
+    }
+    QTest::sendKeyEvent(QTest::Release, Form->Button4, Qt::Key(Key), QString(), Mods);
+    QCOMPARE(Fake.Count(EZmk::MakeStartMark), Clicks);
   }
 
   // Run on several screens (see CMakeLists.txt): the window lies within the
