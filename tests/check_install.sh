@@ -28,7 +28,7 @@ case "$mode" in
       grep -q "$dep" <<<"$depends" || fail "package does not depend on $dep"
     done
     grep -q zmkapi <<<"$depends" && fail "package depends on its own library"
-    dpkg-deb -I "$deb" | grep -qE '^ +[0-9]+ bytes.* (postinst|postrm|triggers)' &&
+    grep -qE '^ +[0-9]+ bytes.* (postinst|postrm|triggers)' <<<"$(dpkg-deb -I "$deb")" &&
       fail "package has maintainer scripts or triggers"
     # Debian's own judgement: no error, no warning (overrides would carry their reasons).
     rc=0
@@ -59,8 +59,8 @@ for program in qx_synch qx_synch_cli; do
   grep -q "=> $root/bin/../lib/qx-synch/libzmkapi.so" <<<"$(ldd "$root/bin/$program")" ||
     fail "$program: libzmkapi.so not found in lib/qx-synch/"
 done
-readelf -d "$root/lib/qx-synch/libzmkapi.so" | grep -q 'R.*PATH' && fail "libzmkapi.so has a search path"
-man -l "$root/share/man/man1/qx_synch.1.gz" 2>/dev/null | grep -qi "simulat" || fail "manual page"
+grep -q 'R.*PATH' <<<"$(readelf -d "$root/lib/qx-synch/libzmkapi.so")" && fail "libzmkapi.so has a search path"
+grep -qi "simulat" <<<"$(man -l "$root/share/man/man1/qx_synch.1.gz" 2>/dev/null)" || fail "manual page"
 manual=$(man -l "$root/share/man/man1/qx_synch_cli.1.gz" 2>/dev/null)
 grep -q "SYNC HEALTH" <<<"$manual" && grep -q "/usr/lib/qx-synch/libzmkapi.so" <<<"$manual" ||
   fail "qx_synch_cli manual page"
