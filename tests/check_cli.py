@@ -105,9 +105,19 @@ def started_watch():
 
 
 # Ctrl+C ends the watch with its summary; the step after it runs; status 0.
+def ended(p, timeout=20):
+    """Waits for the program; one that does not end is killed, never left behind."""
+    try:
+        return p.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.communicate()
+        return b"", b"did not end within %d s" % timeout
+
+
 p = started_watch()
 p.send_signal(signal.SIGINT)
-out, err = p.communicate(timeout=20)
+out, err = ended(p)
 err = err.decode()
 check(p.returncode == 0 and "qx_synch_cli: итог: отсчётов" in err and err.endswith("СТОП СЕКУНД!!!!\n"),
       f"Ctrl+C: status {p.returncode}, stderr:\n{err}")
@@ -115,8 +125,7 @@ check(p.returncode == 0 and "qx_synch_cli: итог: отсчётов" in err an
 # A reader that goes away ends the watch quietly.
 p = started_watch()
 p.stdout.close()
-err = p.stderr.read().decode()
-p.wait(timeout=20)
+err = ended(p)[1].decode()
 check(p.returncode == 0 and "не удалось" not in err and err.endswith("СТОП СЕКУНД!!!!\n"),
       f"closed pipe: status {p.returncode}, stderr:\n{err}")
 
