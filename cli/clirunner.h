@@ -37,8 +37,8 @@ class TCliRunner final : public ILogSink {
   std::FILE* Err;
   IWatchClock& Clock;
   TDataOutput Output;
-  TCrateController Controller;
   std::vector<std::string> Lines;  // logged since the last step began
+  TCrateController Controller;     // after what its log writes to
   std::string Type, Interface;
   bool MarksStarted = false;
 };
