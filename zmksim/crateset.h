@@ -1,6 +1,7 @@
 // The simulated crates: the default set and the parser of ZMKSIM_CRATES.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <ostream>
