@@ -23,6 +23,11 @@ bool TDataOutput::Write(const std::string& Text) {
 }
 
 bool TDataOutput::ReaderGone() const {
+#ifdef _WIN32
+  // Windows' C runtime reports a pipe closed at the reading end
+  // (ERROR_NO_DATA) as EINVAL.
+  if (WriteError == EINVAL) return true;
+#endif
   return WriteError == EPIPE;
 }
 
