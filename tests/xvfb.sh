@@ -14,6 +14,10 @@ scratch=$(mktemp -d)
 server=
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$scratch"' EXIT
 export XAUTHORITY=$scratch/Xauthority
+# What the programs started here keep (sockets, caches, settings) goes with the server.
+export XDG_RUNTIME_DIR=$scratch/runtime XDG_CACHE_HOME=$scratch/cache XDG_CONFIG_HOME=$scratch/config \
+       XDG_DATA_HOME=$scratch/data XDG_STATE_HOME=$scratch/state
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 cookie=$(mcookie)
 : >"$XAUTHORITY"
 # The server takes every cookie in the file, whatever display it names.
