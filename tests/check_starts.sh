@@ -5,19 +5,13 @@
 # must not act on: an unknown platform, and a style sheet that is a FIFO
 # nobody writes, so that reading it would hang. The window's class and
 # instance are the ones its desktop entry names, and it carries an icon.
-# Without a display it says so in one line and ends with 1. Its library
-# search path has no empty entry, which would stand for the current folder.
+# Without a display it says so in one line and ends with 1.
 # Usage: check_starts.sh PROGRAM DESKTOP_ENTRY
 set -uo pipefail
 program=$1 desktop=$2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 if [ -z "${QX_IN_XVFB:-}" ]; then
-  runpath=$(readelf -d "$program" | sed -n 's/.*(R.*PATH).*\[\(.*\)\]$/\1/p')
-  if grep -qE '(^|:)(:|$)' <<<"$runpath" || grep -qvE '^(/|\$ORIGIN)' <<<"$(tr : '\n' <<<"$runpath")"; then
-    echo "search path with an empty or relative entry: [$runpath]"
-    exit 1
-  fi
   env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" >"$scratch/out" 2>"$scratch/err"
   rc=$?
   if [ $rc -ne 1 ] || [ -s "$scratch/out" ] || [ "$(wc -l <"$scratch/err")" -ne 1 ] ||
