@@ -45,7 +45,7 @@ case "$mode" in
     build_ids=$(dpkg-deb -f "$ddeb" Build-Ids)
     dpkg-deb -x "$deb" "$scratch/root"
     root="$scratch/root/usr"
-    for binary in bin/qx_synch lib/qx-synch/libzmkapi.so; do
+    for binary in bin/qx_synch bin/qx_synch_cli lib/qx-synch/libzmkapi.so; do
       id=$(readelf -n "$root/$binary" | sed -n 's/.*Build ID: //p')
       grep -qw "$id" <<<"$build_ids" && grep -q "usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" <<<"$listing" ||
         fail "no debug file for $binary (build id $id)"
