@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins qt6-translations-l10n libgl-dev
   libgtest-dev libgmock-dev
   fonts-liberation2 fonts-dejavu-core
-  xvfb xauth xdotool x11-utils dbus-daemon at-spi2-core python3-pyatspi
+  xvfb xauth xdotool x11-utils openbox dbus-daemon at-spi2-core python3-pyatspi libqt6svg6
   desktop-file-utils dpkg-dev file lintian appstream man-db
 )
 for group in "$@"; do
@@ -40,7 +40,7 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 # 32-bit Wine comes from the i386 architecture.
 for p in "${missing[@]}"; do
-  if [[ "$p" == *:i386 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  if [[ "$p" == *:i386 ]] && ! grep -qx i386 <<<"$(dpkg --print-foreign-architectures)"; then
     "${sudo_cmd[@]}" dpkg --add-architecture i386
   fi
 done

@@ -72,16 +72,19 @@ check_program() {  # name arch wine
     "-DQt6_DIR=$qt/lib/cmake/Qt6" -DQT_HOST_PATH=/usr -DQX_GTEST_SOURCE=/usr/src/googletest >/dev/null
   cmake --build "$dir" -j "$jobs" >/dev/null
 
-  local exe=$dir/bin/qx_synch.exe headers names
-  headers=$($objdump -p "$exe")
-  echo "qx_synch.exe: $(grep -m1 '^Subsystem' <<<"$headers")"
-  grep -q '^Subsystem.*(Windows GUI)' <<<"$headers" || fail "$name: qx_synch.exe is not a GUI program"
-  echo "qx_synch.exe imports: $(awk '/DLL Name:/ {print $3}' <<<"$headers" | tr '\n' ' ')"
-  # The names imported from zmkapi.dll: by name (a hint and a name, no ordinal).
-  names=$(sed -n '/DLL Name: zmkapi.dll/,/^$/p' <<<"$headers" | awk 'NR > 2 && NF == 3 {print $3}' |
-    sort | tr '\n' ' ')
-  echo "qx_synch.exe imports from zmkapi.dll: $names"
-  [ "$names" = "$nine " ] || fail "$name: qx_synch.exe does not import exactly the nine names from zmkapi.dll"
+  local exe subsystem headers names
+  for exe in qx_synch.exe qx_synch_cli.exe; do
+    [ "$exe" = qx_synch.exe ] && subsystem="Windows GUI" || subsystem="Windows CUI"
+    headers=$($objdump -p "$dir/bin/$exe")
+    echo "$exe: $(grep -m1 '^Subsystem' <<<"$headers")"
+    grep -q "^Subsystem.*($subsystem)" <<<"$headers" || fail "$name: $exe is not a $subsystem program"
+    echo "$exe imports: $(awk '/DLL Name:/ {print $3}' <<<"$headers" | tr '\n' ' ')"
+    # The names imported from zmkapi.dll: by name (a hint and a name, no ordinal).
+    names=$(sed -n '/DLL Name: zmkapi.dll/,/^$/p' <<<"$headers" | awk 'NR > 2 && NF == 3 {print $3}' |
+      sort | tr '\n' ' ')
+    echo "$exe imports from zmkapi.dll: $names"
+    [ "$names" = "$nine " ] || fail "$name: $exe does not import exactly the nine names from zmkapi.dll"
+  done
 
   echo "== $name: tests under $(basename "$wine")"
   export WINEPREFIX=$PWD/$dir/wineprefix

@@ -3,7 +3,8 @@
 # installer and the ZIP of the same folder; a silent install (/S) to a given
 # folder lays out exactly the ZIP's files plus the uninstaller and a
 # Start-menu entry; the installed program maps its window and lists the
-# stand-in's crates; a silent uninstall leaves none of it behind.
+# stand-in's crates, and so does the command-line program; a silent uninstall
+# leaves none of it behind.
 # Usage: wine-install-check.sh BUILD_DIR WINE   (in WINEPREFIX, made if new)
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -31,7 +32,7 @@ for n in sorted(zipfile.ZipFile(sys.argv[1]).namelist()):
     if not n.endswith("/"): print(n.split("/", 1)[1])' "$zip")
 echo "files:"
 sed 's/^/  /' <<<"$zipped"
-for want in qx_synch.exe zmkapi.dll Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll qt.conf platforms/qwindows.dll \
+for want in qx_synch.exe qx_synch_cli.exe zmkapi.dll Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll qt.conf platforms/qwindows.dll \
   styles/qwindowsvistastyle.dll translations/qtbase_ru.qm libstdc++-6.dll libwinpthread-1.dll; do
   grep -qxF "$want" <<<"$zipped" || fail "the package lacks $want"
 done
@@ -67,6 +68,9 @@ key=$(uninstall_entries)
 echo "uninstall entry: ${key##*\\}"
 
 bash "$here/wine-window-check.sh" "$wine" "$drive_c/$target/qx_synch.exe" || fail "the installed program does not work"
+scan=$(cd "$drive_c/$target" && timeout 60 "$wine" qx_synch_cli.exe scan 2>/dev/null | tr -d '\r')
+echo "installed qx_synch_cli.exe scan: $(echo $scan)"
+grep -qx QX-C-000117 <<<"$scan" || fail "the installed qx_synch_cli.exe lists not the stand-in's crates"
 
 timeout 300 "$wine" "C:\\$target\\Uninstall.exe" /S || fail "the silent uninstall failed"
 # The uninstaller runs a copy of itself and returns at once: wait for it.
