@@ -18,6 +18,8 @@ fi
 fail() { echo "wine-install-check: $*" >&2; exit 1; }
 export WINEDEBUG=-all
 wineserver=$(dirname "$wine")/wineserver
+# The prefix is this check's alone: nothing of it outlives the check.
+trap '"$wineserver" -k 2>/dev/null' EXIT
 
 cd "$build" || exit 1
 rm -f qx_synch-*-win*.exe qx_synch-*-win*.zip
@@ -42,7 +44,7 @@ uninstall_entries() {
   local view
   for view in /reg:64 /reg:32; do
     "$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' $view 2>/dev/null
-  done | grep -i qx_synch | sort -u
+  done | tr -d '\r' | grep -i qx_synch | sort -u
 }
 
 drive_c=$WINEPREFIX/drive_c
@@ -53,7 +55,7 @@ for entry in $(uninstall_entries); do
   for view in /reg:64 /reg:32; do "$wine" reg delete "$entry" /f $view >/dev/null 2>&1; done
 done
 # /D is the last argument and never quoted, as NSIS wants it.
-timeout 300 "$wine" "$installer" /S "/D=C:\\$target" || fail "the silent install failed"
+timeout 180 "$wine" "$installer" /S "/D=C:\\$target" || fail "the silent install failed"
 timeout 120 "$wineserver" -w
 installed=$(cd "$drive_c/$target" 2>/dev/null && find . -type f | sed 's|^\./||' | sort)
 [ -n "$installed" ] || fail "nothing installed in C:\\$target"
@@ -72,7 +74,7 @@ scan=$(cd "$drive_c/$target" && timeout 60 "$wine" qx_synch_cli.exe scan 2>/dev/
 echo "installed qx_synch_cli.exe scan: $(echo $scan)"
 grep -qx QX-C-000117 <<<"$scan" || fail "the installed qx_synch_cli.exe lists not the stand-in's crates"
 
-timeout 300 "$wine" "C:\\$target\\Uninstall.exe" /S || fail "the silent uninstall failed"
+timeout 180 "$wine" "C:\\$target\\Uninstall.exe" /S || fail "the silent uninstall failed"
 # The uninstaller runs a copy of itself and returns at once: wait for it.
 timeout 120 "$wineserver" -w
 [ ! -e "$drive_c/$target" ] || { find "$drive_c/$target" >&2; fail "the uninstall left files in C:\\$target"; }
