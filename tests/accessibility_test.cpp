@@ -177,7 +177,9 @@ class TAccessibilityTest : public QObject {
       for (int I = 0; I < List->childCount(); ++I)
         Entries << List->child(I)->text(QAccessible::Name);
       QStringList Expected;
-      for (int I = 0; I < Combo->count(); ++I) Expected << Combo->itemText(I);
+      // An empty entry is heard as empty, its text left empty.
+      for (int I = 0; I < Combo->count(); ++I)
+        Expected << (Combo->itemText(I).isEmpty() ? QString("пусто") : Combo->itemText(I));
       QCOMPARE(Entries, Expected);
       QCOMPARE(Field->text(QAccessible::Value), Combo->lineEdit()->text());
       // Names and values stay as they were.
