@@ -312,8 +312,12 @@ class TAccessibilityTest : public QObject {
     Fake.SetMarkCounters((2u << 16) | 7u);
     Form->Timer1Timer();
     QCOMPARE(Sets, 2);
+    // Setting the same text again emits no textChanged, but a screen reader
+    // hears it, and it moves the cursor to the end.
+    Form->Edit1->setCursorPosition(0);
     for (int I = 0; I < 5; ++I) Form->Timer1Timer();
     QCOMPARE(Sets, 2);
+    QCOMPARE(Form->Edit1->cursorPosition(), 0);
     Fake.SetMarkCounters((2u << 16) | 8u);
     Form->Timer1Timer();
     QCOMPARE(Sets, 3);
