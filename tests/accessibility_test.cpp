@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 #include "fakezmk.h"
@@ -328,6 +329,61 @@ class TAccessibilityTest : public QObject {
     Form->Timer1Timer();
     QCOMPARE(Form->Edit1->text(), QString("8"));
     QCOMPARE(Form->Edit2->text(), QString("2"));
+  }
+
+  // What a screen reader reads or asks of the window, open lists included,
+  // changes nothing: no change signal, no library call, no log line.
+  void readingTheWholeTreeChangesNothing() {
+    Fake.SetCrates({{"QX-1", 30, 1}, {"A-2", 10, 2}});
+    Form->Button1Click();
+    Form->ComboBox1Change();
+    int Changes = 0;
+    for (TComboBox* Combo : Form->findChildren<TComboBox*>())
+      connect(Combo, &TComboBox::Changed, this, [&Changes] { ++Changes; });
+    const auto Calls = [this] {
+      int All = 0;
+      for (EZmk F :
+           {EZmk::Init, EZmk::Open, EZmk::Close, EZmk::GetCrates, EZmk::GetCrateInfo, EZmk::Config,
+            EZmk::StartSecondMark, EZmk::StopSecondMark, EZmk::MakeStartMark})
+        All += Fake.Count(F);
+      return All;
+    };
+    const int Before = Calls();
+    const int Lines = Form->LOG->count();
+    std::function<void(QAccessibleInterface*, int)> Read = [&](QAccessibleInterface* Face,
+                                                               int Depth) {
+      QVERIFY(Face && Face->isValid());
+      for (QAccessible::Text Kind :
+           {QAccessible::Name, QAccessible::Description, QAccessible::Value, QAccessible::Help})
+        (void)Face->text(Kind);
+      (void)Face->state();
+      (void)Face->rect();
+      (void)Face->relations();
+      if (QAccessibleActionInterface* Actions = Face->actionInterface())
+        for (const QString& Action : Actions->actionNames())
+          (void)Actions->localizedActionName(Action);
+      if (QAccessibleTextInterface* Text = Face->textInterface()) {
+        (void)Text->text(0, Text->characterCount());
+        (void)Text->cursorPosition();
+      }
+      if (QAccessibleTableInterface* Table = Face->tableInterface()) {
+        (void)Table->selectedRows();
+        (void)Table->selectedCells();
+        for (int Row = 0; Row < Table->rowCount(); ++Row) (void)Table->isRowSelected(Row);
+      }
+      if (Depth < 8)
+        for (int I = 0; I < Face->childCount(); ++I) Read(Face->child(I), Depth + 1);
+    };
+    Read(QAccessible::queryAccessibleInterface(Form.get()), 0);
+    Form->ComboBox1->showPopup();
+    QTRY_VERIFY(Form->ComboBox1->view()->isVisible());
+    Read(QAccessible::queryAccessibleInterface(Form->ComboBox1), 0);
+    Read(QAccessible::queryAccessibleInterface(Form->ComboBox1->view()), 0);
+    Form->ComboBox1->hidePopup();
+    QCoreApplication::processEvents();
+    QCOMPARE(Changes, 0);
+    QCOMPARE(Calls(), Before);
+    QCOMPARE(Form->LOG->count(), Lines);
   }
 
   void aWholeSessionFromTheKeyboardAlone() {

@@ -20,7 +20,9 @@ debug_log = os.path.join(scratch, "orca-debug.txt")
 failures = []
 steps = []
 
-# Orca buffers its debug file: opened line-buffered, each line is there as it is said.
+# Orca buffers its debug file: opened line-buffered, each line is there as it
+# is said. Orca also refuses to start beside another Orca of the same user and,
+# with --replace, kills it: this one, on a bus of its own, leaves others alone.
 ORCA = """
 import builtins, runpy, sys
 real_open = builtins.open
@@ -30,7 +32,9 @@ def lined(name, *args, **kwargs):
     return real_open(name, *args, **kwargs)
 builtins.open = lined
 sys.argv = ["orca"] + sys.argv[1:]
-runpy.run_path("/usr/bin/orca", run_name="__main__")
+launcher = runpy.run_path("/usr/bin/orca", run_name="orca_launcher")
+launcher["main"].__globals__["otherOrcas"] = lambda: []
+sys.exit(launcher["main"]())
 """
 
 
@@ -170,7 +174,7 @@ def states(node):
 
 
 # Orca first, then the window's focus: Orca announces what has the focus.
-orca = subprocess.Popen(["/usr/bin/python3", "-c", ORCA, "--debug-file", debug_log, "--replace"],
+orca = subprocess.Popen(["/usr/bin/python3", "-c", ORCA, "--debug-file", debug_log],
                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 if not wait_for("Orca", lambda: "Screen reader on." in " ".join(speech.poll()), 60):
     print("FAIL: Orca did not start")
