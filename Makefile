@@ -1,4 +1,6 @@
 # A thin wrapper: installs what is missing, then the usual cmake/ctest steps.
+# Recipes use bash: checks read command output with <<<, never through a pipe into grep -q.
+SHELL := /bin/bash
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
@@ -32,7 +34,8 @@ screenshot: build
 	xvfb-run -a -s "-screen 0 1280x900x24" $(BUILD_DIR)/tools/qx_synch_screenshot $(BUILD_DIR)/screenshot.png
 
 # Checks CI runs besides the normal build, each in a build tree of its own.
-SANITIZE_FLAGS := -fno-omit-frame-pointer -fno-sanitize-recover=all -g
+# _GLIBCXX_ASSERTIONS: the standard library checks its own preconditions (bounds, std::clamp's range).
+SANITIZE_FLAGS := -fno-omit-frame-pointer -fno-sanitize-recover=all -g -D_GLIBCXX_ASSERTIONS
 TSAN_TESTS := zmksim_tests cratecontroller_tests controller_e2e_tests library_e2e_tests form_e2e_tests
 FUZZ_SECONDS ?= 60
 
@@ -65,8 +68,8 @@ fuzz:
 vendor-check: build
 	cmake -S . -B build-vendor -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DZMKAPI_LIBRARY=$(CURDIR)/$(BUILD_DIR)/libzmkapi.so
 	cmake --build build-vendor -j $(JOBS) --target qx_synch library_e2e_tests
-	ldd build-vendor/tests/library_e2e_tests | grep -q "$(CURDIR)/$(BUILD_DIR)/libzmkapi.so"
-	ldd build-vendor/ui/qx_synch | grep -q "$(CURDIR)/$(BUILD_DIR)/libzmkapi.so"
+	grep -q "$(CURDIR)/$(BUILD_DIR)/libzmkapi.so" <<<"$$(ldd build-vendor/tests/library_e2e_tests)"
+	grep -q "$(CURDIR)/$(BUILD_DIR)/libzmkapi.so" <<<"$$(ldd build-vendor/ui/qx_synch)"
 	test ! -e build-vendor/libzmkapi.so
 	cd build-vendor && ctest --output-on-failure -R '^LibraryE2E'
 

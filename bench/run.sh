@@ -4,9 +4,11 @@
 # from callgrind over every thread of the process, except the memory row
 # (bytes of heap in use, read from malloc). An operation's count is the
 # difference between a run that does it K times and one that does it not at
-# all, divided by K; the process ends right after the operations.
+# all, divided by K; the process ends right after the operations. Exits
+# non-zero when a row misses its target or a figure could not be taken.
 # Usage: bench/run.sh BUILD_DIR
 set -euo pipefail
+shopt -s inherit_errexit
 bin=$(cd "$1" && pwd)/bench
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -16,13 +18,17 @@ rows=()
 row() { rows+=("$(printf '%-30s %14s %-9s %6s %s' "$1" "$2" "$3" "$4" "$5")"); }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b == 0 ? 0 : a / b) }'; }
 within() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t ? "ok (<= " t ")" : "OVER (> " t ")") }'; }
+missed=0
 
 # Instructions of a whole run, every thread; extra valgrind options first.
 instructions() {
   local file="$out/cg.$RANDOM$RANDOM"
   local options=()
   while [[ "${1:-}" == --* ]]; do options+=("$1"); shift; done
-  valgrind --tool=callgrind "${options[@]}" --callgrind-out-file="$file" "$@" >/dev/null 2>&1
+  if ! valgrind --tool=callgrind "${options[@]}" --callgrind-out-file="$file" "$@" >/dev/null 2>&1; then
+    echo "bench: $* failed under callgrind" >&2
+    return 1
+  fi
   awk '/^totals:/ { print $2 }' "$file"
 }
 # One operation: (run with K of them - run with none) / K.
@@ -34,7 +40,14 @@ per_op() {  # K program args... (K is appended last)
   awk -v a="$with" -v b="$without" -v k="$k" 'BEGIN { printf "%.0f", (a - b) / k }'
 }
 pair() {  # name unit target value floor [floor's name]
-  row "$1" "$4" "$2" "$(ratio "$4" "$5")" "$(within "$(ratio "$4" "$5")" "$3")"
+  local number='^[0-9]+(\.[0-9]+)?$' verdict
+  if [[ "$4" =~ $number && "$5" =~ $number ]] && [ "$(awk -v b="$5" 'BEGIN { print (b > 0) }')" = 1 ]; then
+    verdict=$(within "$(ratio "$4" "$5")" "$3")
+  else
+    verdict="FAILED (no figure)"
+  fi
+  [[ "$verdict" == ok* ]] || missed=1
+  row "$1" "$4" "$2" "$(ratio "${4:-0}" "${5:-0}")" "$verdict"
   row "  ${6:-floor}" "$5" "$2" 1.00 ""
 }
 
@@ -46,10 +59,11 @@ window=$(instructions --toggle-collect='TForm1::Add*' "$w" add window 10 1000)
 stock=$(instructions --toggle-collect='*StockAdd*' "$w" add stock 10 1000)
 pair log_add_vs_stock Ir/add 1.5 "$((window / 1010))" "$((stock / 1010))"
 
-# One Add with the event pass after it, at 1,000,000 lines against 10.
-at_10=$(per_op 20 "$w" addpass window 10)
+# One Add with the event pass after it, at 1,000,000 lines against 1,000:
+# in both the log is full and the new line lands below what it shows.
+at_1k=$(per_op 20 "$w" addpass window 1000)
 at_1m=$(per_op 20 "$w" addpass window 1000000)
-pair log_add_pass_flat Ir/add 1.5 "$at_1m" "$at_10" "at 10 lines"
+pair log_add_pass_flat Ir/add 1.5 "$at_1m" "$at_1k" "at 1,000 lines"
 
 pair log_font_change_vs_stock Ir 2.0 "$(per_op 4 "$w" font window 100000)" \
   "$(per_op 4 "$w" font stock 100000)"
@@ -71,3 +85,7 @@ pair tick_vs_floor Ir/tick 1.05 "$(per_op 100 "$w" tick window)" "$(per_op 100 "
 
 printf '%-30s %14s %-9s %6s %s\n' name value unit ratio target
 printf '%s\n' "${rows[@]}"
+if [ "$missed" -ne 0 ]; then
+  echo "bench: a row missed its target" >&2
+  exit 1
+fi

@@ -2,7 +2,8 @@
 
 #include <atomic>
 #include <cstring>
-#include <type_traits>
+#include <deque>
+#include <mutex>
 
 #include "cp1251.h"
 #include "zmkapi/zmkapi.h"
@@ -51,43 +52,29 @@ std::string InterfaceName(uint8_t InterfaceCode) {
   }
 }
 
-// The records of destroyed controllers that the library was given. It
-// outlives every destructor: a plain pointer, constant-initialised.
-std::atomic<void*> KeptRecords{nullptr};
-static_assert(std::is_trivially_destructible_v<std::atomic<void*>>);
-
 }  // namespace
+
+// Never destroyed, so the records stay where they are until the process ends,
+// and reachable from here, so that a leak checker does not report them.
+TCrateController::TLibraryRecords& TCrateController::NewRecords() {
+  static std::mutex Lock;
+  static auto& Kept = *new std::deque<TLibraryRecords>;
+  const std::lock_guard<std::mutex> Guard(Lock);
+  return Kept.emplace_back();
+}
 
 TCrateController::TCrateController(ILogSink& Log)
     : Log(Log),
-      Records(new TLibraryRecords),
-      Connection(Records->Connection),
-      ScanConnection(Records->ScanConnection) {}
-
-TCrateController::~TCrateController() {
-  if (!LibrarySawRecords) {
-    delete Records;
-    return;
-  }
-  // Still reachable, so that a leak checker does not report it.
-  void* Head = KeptRecords.load(std::memory_order_relaxed);
-  do {
-    Records->NextKept = static_cast<TLibraryRecords*>(Head);
-  } while (!KeptRecords.compare_exchange_weak(Head, Records, std::memory_order_release,
-                                              std::memory_order_relaxed));
-}
-
-TCrateConnection* TCrateController::Given(TCrateConnection& Record) {
-  LibrarySawRecords = true;
-  return &Record;
-}
+      Records(NewRecords()),
+      Connection(Records.Connection),
+      ScanConnection(Records.ScanConnection) {}
 
 std::vector<std::string> TCrateController::ScanCrates() {
-  ZMK_Init(Given(ScanConnection));
-  ZMK_Open(Given(ScanConnection));
+  ZMK_Init(&ScanConnection);
+  ZMK_Open(&ScanConnection);
   // A listing that fails must not report the previous scan's crates.
   std::memset(&CrateList, 0, sizeof CrateList);
-  ZMK_GetCrates(Given(ScanConnection), &CrateList);
+  ZMK_GetCrates(&ScanConnection, &CrateList);
 
   std::vector<std::string> Serials;
   CrateCount = 0;
@@ -100,7 +87,7 @@ std::vector<std::string> TCrateController::ScanCrates() {
     ++CrateCount;
   }
   Log.Add("Всего крейтов: " + std::to_string(CrateCount));
-  ZMK_Close(Given(ScanConnection));
+  ZMK_Close(&ScanConnection);
   return Serials;
 }
 
@@ -110,13 +97,13 @@ bool TCrateController::SelectCrate(int32_t Index) {
 
   if (Opened == 1) {
     Log.Add("Закрыт ранее открытый крейт " + SerialText(Connection.Serial));
-    ZMK_Close(Given(Connection));
+    ZMK_Close(&Connection);
     Opened = 0;
   }
   SelectedIndex = Index;
-  ZMK_Init(Given(Connection));
+  ZMK_Init(&Connection);
   std::memcpy(Connection.Serial, CrateList.Slot[ListedSlot[SelectedIndex]], SerialSize);
-  const int32_t Code = ZMK_Open(Given(Connection));
+  const int32_t Code = ZMK_Open(&Connection);
   if (Code != 0) {
     Log.Add("Крейт неоткрылся, ошибка " + std::to_string(Code));
     return false;
@@ -126,7 +113,7 @@ bool TCrateController::SelectCrate(int32_t Index) {
 
   // A failed identification must not show the previous crate's type.
   CrateInfo = TCrateInfo{};
-  ZMK_GetCrateInfo(Given(Connection), &CrateInfo);
+  ZMK_GetCrateInfo(&Connection, &CrateInfo);
   Log.Add("Информация о крейте:");
   Log.Add("Тип Крейта: " + TypeName(CrateInfo.TypeCode));
   QxSeries = (CrateInfo.TypeCode == ZMK_TYPE_C || CrateInfo.TypeCode == ZMK_TYPE_D) ? 1 : 0;
@@ -147,22 +134,22 @@ void TCrateController::LogResult(int32_t Code, const char* Success, const char* 
 }
 
 void TCrateController::WritePinConfig(const TPinConfig& Config) {
-  LogResult(ZMK_Config(Given(Connection), &Config), "Параметры установлены!!",
+  LogResult(ZMK_Config(&Connection, &Config), "Параметры установлены!!",
             "Параметры не установились, ошибка: ");
 }
 
 void TCrateController::StartSecondMarks(int32_t Source) {
-  LogResult(ZMK_StartSecondMark(Given(Connection), Source), "ЗАПУСК СЕКУНД!!!!",
+  LogResult(ZMK_StartSecondMark(&Connection, Source), "ЗАПУСК СЕКУНД!!!!",
             "Незапустились метки СЕКУНД!, ошибка: ");
 }
 
 void TCrateController::StopSecondMarks() {
-  LogResult(ZMK_StopSecondMark(Given(Connection)), "СТОП СЕКУНД!!!!",
+  LogResult(ZMK_StopSecondMark(&Connection), "СТОП СЕКУНД!!!!",
             "Неостановились метки секунд СТАРТ!, ошибка: ");
 }
 
 void TCrateController::MakeStartMark(int32_t Source) {
-  LogResult(ZMK_MakeStartMark(Given(Connection), Source), "СТАРТ!!!",
+  LogResult(ZMK_MakeStartMark(&Connection, Source), "СТАРТ!!!",
             "Незапустилась метка СТАРТ!, ошибка: ");
 }
 

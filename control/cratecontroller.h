@@ -19,9 +19,9 @@ struct TMarkCounts {
 class TCrateController {
  public:
   explicit TCrateController(ILogSink& Log);
-  // Records the library has seen are kept for the rest of the process, since
-  // its thread may still write them and no call is made at the end.
-  ~TCrateController();
+  // The records the library is given are kept for the rest of the process,
+  // since its thread may still write them and no call is made at the end.
+  ~TCrateController() = default;
   TCrateController(const TCrateController&) = delete;
   TCrateController& operator=(const TCrateController&) = delete;
 
@@ -46,15 +46,13 @@ class TCrateController {
     TCrateConnection Connection{};
     // A scan lists through a record of its own, so a held crate stays open.
     TCrateConnection ScanConnection{};
-    TLibraryRecords* NextKept = nullptr;
   };
-  TCrateConnection* Given(TCrateConnection& Record);
+  static TLibraryRecords& NewRecords();
 
   ILogSink& Log;
-  TLibraryRecords* const Records;
+  TLibraryRecords& Records;
   TCrateConnection& Connection;
   TCrateConnection& ScanConnection;
-  bool LibrarySawRecords = false;
   TCrateList CrateList{};
   int32_t CrateCount = 0;
   // The slot each listed serial came from, in the order listed.

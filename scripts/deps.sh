@@ -39,7 +39,7 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 # 32-bit Wine comes from the i386 architecture.
 for p in "${missing[@]}"; do
-  if [[ "$p" == *:i386 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  if [[ "$p" == *:i386 ]] && ! grep -qx i386 <<<"$(dpkg --print-foreign-architectures)"; then
     "${sudo_cmd[@]}" dpkg --add-architecture i386
   fi
 done

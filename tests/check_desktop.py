@@ -16,10 +16,11 @@ def fail(message):
 
 
 def xdotool(*args):
-    return subprocess.run(["xdotool", *args], check=True, capture_output=True, text=True).stdout
+    return subprocess.run(["xdotool", *args], check=True, capture_output=True, text=True,
+                          timeout=30).stdout
 
 
-def wait_for(what, probe, seconds=10):
+def wait_for(what, probe, seconds=30):
     end = time.monotonic() + seconds
     while time.monotonic() < end:
         value = probe()
@@ -53,6 +54,15 @@ log = wait_for("the log", lambda: find(app, "list", "Журнал"))
 selector = wait_for("the crate selector", lambda: find(app, "combo box", "Крейт"))
 window = xdotool("search", "--sync", "--onlyvisible", "--name", "^ZMK-QX_SYNCH$").split()[0]
 xdotool("windowfocus", "--sync", window)
+button = wait_for("the scan button", lambda: find(app, "push button", "Od"))
+
+
+def focused(node):
+    return node.getState().contains(pyatspi.STATE_FOCUSED)
+
+
+# Keys and notches go where the focus is once the window has moved it there.
+wait_for("the focus on the scan button", lambda: focused(button))
 
 
 def lines():
@@ -97,7 +107,7 @@ print("wheel over the unfocused selector: nothing")
 
 # Focused (Tab from the button), one notch down opens the next crate.
 xdotool("key", "--clearmodifiers", "Tab")
-time.sleep(0.3)
+wait_for("the focus on the selector", lambda: focused(selector))
 xdotool("click", "5")
 settle(8 + 4)
 if lines()[8] != "Крейт QX-D-000342 открылся" or field_text() != "QX-D-000342":
@@ -110,7 +120,7 @@ print("wheel over the focused selector: one crate a notch")
 
 # Back to the scan button; keypad Enter scans again.
 xdotool("key", "--clearmodifiers", "shift+Tab")
-time.sleep(0.3)
+wait_for("the focus on the scan button", lambda: focused(button))
 xdotool("key", "--clearmodifiers", "KP_Enter")
 settle(17 + 8)
 print("keypad Enter scanned again")

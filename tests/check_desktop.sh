@@ -12,7 +12,7 @@ unset QT_QPA_PLATFORM
 placement() {
   bash "$here/xvfb.sh" "${1}x24" bash -c '
     QT_SCALE_FACTOR=$1 "$0" & pid=$!
-    id=$(timeout 10 xdotool search --sync --onlyvisible --name "^ZMK-QX_SYNCH$" | head -1)
+    id=$(timeout 30 xdotool search --sync --onlyvisible --name "^ZMK-QX_SYNCH$" | head -1)
     geometry=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n "s/.*Position: \([0-9]*,[0-9]*\).*/\1/p")
     kill $pid; wait $pid 2>/dev/null
     echo "$geometry"' "$program" "$2"
@@ -25,8 +25,15 @@ for case in "1280x1024 1 235,220" "800x600 1 0,0" "1280x1024 2 0,0" "1280x720 1 
   [ "$got" = "$3" ] || status=1
 done
 
+# Asking the session bus for the accessibility bus starts it (the launcher is
+# activated as on a desktop) and answers once it is there, so the program and
+# the reader both find it when they start.
 bash "$here/xvfb.sh" 1280x1024x24 dbus-run-session -- bash -c '
-  /usr/libexec/at-spi-bus-launcher --launch-immediately &
+  if ! dbus-send --session --print-reply --reply-timeout=30000 --dest=org.a11y.Bus /org/a11y/bus \
+         org.a11y.Bus.GetAddress >/dev/null; then
+    echo "FAIL: no accessibility bus"
+    exit 1
+  fi
   QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$0" & pid=$!
   /usr/bin/python3 "$1"; rc=$?
   kill $pid; wait $pid 2>/dev/null

@@ -10,7 +10,7 @@ shift
 here=$(cd "$(dirname "$0")" && pwd)
 unset QT_QPA_PLATFORM
 
-for tool in orca speech-dispatcher /usr/libexec/at-spi-bus-launcher dbus-run-session xdotool; do
+for tool in orca speech-dispatcher dbus-run-session dbus-send xdotool; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed (scripts/deps.sh installs orca and speech-dispatcher)"
     exit 77
@@ -29,15 +29,19 @@ printf 'AudioOutputMethod "alsa"\nTimeout 2\n' >"$XDG_CONFIG_HOME/speech-dispatc
 echo 'pcm.!default { type null }' >"$HOME/.asoundrc"
 
 bash "$here/xvfb.sh" 1280x1024x24 dbus-run-session -- bash -c '
-  /usr/libexec/at-spi-bus-launcher --launch-immediately &
-  launcher=$!
+  # Asking for the accessibility bus starts it (activated as on a desktop)
+  # and answers once it is there, so the program and the reader both find it.
+  if ! dbus-send --session --print-reply --reply-timeout=30000 --dest=org.a11y.Bus /org/a11y/bus \
+         org.a11y.Bus.GetAddress >/dev/null; then
+    echo "FAIL: no accessibility bus"
+    exit 1
+  fi
   QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$0" >"$HOME/program.log" 2>&1 &
   pid=$!
   /usr/bin/python3 "$1" "$HOME" "${@:2}"
   rc=$?
   kill $pid 2>/dev/null; wait $pid 2>/dev/null
   if [ $rc -ne 0 ]; then echo "--- the program said:"; grep -v keyEventError "$HOME/program.log" | tail -20; fi
-  kill $launcher 2>/dev/null; wait $launcher 2>/dev/null
   exit $rc' "$program" "$here/check_orca.py" "$@" 2>&1 |
   grep -v -e "fd limit" -e XDG_RUNTIME_DIR -e "dbus-daemon" -e SpiRegistry -e "ca.desrt.dconf"
 exit "${PIPESTATUS[0]}"

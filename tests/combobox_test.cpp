@@ -21,6 +21,13 @@ class TComboBoxTest : public QObject {
 
   void Type(const QString& Text) { TypeText(Combo, Text); }
 
+  void Wheel(int Delta) {
+    const QPointF At(5, 5);
+    QWheelEvent Event(At, Combo->mapToGlobal(At), QPoint(), QPoint(0, Delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Combo, &Event);
+  }
+
  private slots:
   void init() {
     Window = new QWidget;
@@ -126,12 +133,6 @@ class TComboBoxTest : public QObject {
   }
 
   void theWheelStepsOnlyTheFocusedListOneEntryANotch() {
-    const auto Wheel = [&](int Delta) {
-      const QPointF At(5, 5);
-      QWheelEvent Event(At, Combo->mapToGlobal(At), QPoint(), QPoint(0, Delta), Qt::NoButton,
-                        Qt::NoModifier, Qt::NoScrollPhase, false);
-      QApplication::sendEvent(Combo, &Event);
-    };
     // The wheel never gives the list the focus, so over it unfocused...
     QVERIFY((Combo->focusPolicy() & Qt::WheelFocus) != Qt::WheelFocus);
     Combo->setCurrentIndex(0);
@@ -155,6 +156,19 @@ class TComboBoxTest : public QObject {
     Wheel(120 * 5);  // past the first entry: it stays there
     QCOMPARE(Combo->currentIndex(), 0);
     QCOMPARE(Changes->count(), 4);
+  }
+
+  void theWheelOverTheFocusedEmptyListChangesNothing() {
+    // The crate selector before a scan, or after one that found nothing.
+    Combo->clear();
+    Combo->setEditText("QX");
+    Combo->setFocus();
+    for (const int Delta : {120, -120, 120 * 3, -120 * 3}) {
+      Wheel(Delta);
+      QCOMPARE(Combo->currentIndex(), -1);
+      QCOMPARE(Combo->lineEdit()->text(), QString("QX"));
+      QCOMPARE(Changes->count(), 0);
+    }
   }
 
   void arrowKeysPick() {

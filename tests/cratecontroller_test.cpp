@@ -9,6 +9,7 @@
 #endif
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <optional>
@@ -350,32 +351,52 @@ TEST_F(Controller, CountersAreNeverTornWhileTheLibraryWritesThem) {
   TCrateConnection* Record = Fake.OpenedRecord;
   ASSERT_NE(Record, nullptr);
   // The library's thread flips every bit, one 32-bit store each time: a read
-  // made of two halves sees one half of each value sooner or later.
+  // made of two halves sees one half of each value sooner or later. Both
+  // threads yield now and then, so that they alternate also on one core.
   std::atomic<bool> Stop{false};
   std::atomic<bool> Started{false};
   std::thread Library([&] {
     std::atomic_ref<uint32_t> Counters(Record->MarkCounters);
     uint32_t Value = 0;
-    while (!Stop.load(std::memory_order_relaxed)) {
+    for (long I = 1; !Stop.load(std::memory_order_relaxed); ++I) {
       Value = ~Value;
       Counters.store(Value, std::memory_order_relaxed);
       Started.store(true, std::memory_order_relaxed);
+      if (I % 1001 == 0) std::this_thread::yield();  // odd: each turn ends on a new value
     }
   });
   while (!Started.load()) std::this_thread::yield();
+  // A read can only be torn while both threads run at once, on two cores. So
+  // it reads until it saw many changes within a turn (between its own yields:
+  // the writer ran beside it), however the threads are scheduled; the deadline
+  // bounds a machine that never runs them side by side.
+  constexpr long EnoughSideBySide = 200'000;
+  constexpr long Turn = 4096;
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   long Torn = 0;
   long Changes = 0;
+  long SideBySide = 0;
   uint16_t Previous = 0;
-  for (int I = 0; I < 2'000'000; ++I) {
+  for (long I = 1; SideBySide < EnoughSideBySide; ++I) {
     const auto Counts = Ctl.ReadMarkCounters();
-    if (!Counts) break;
+    if (!Counts) {
+      ADD_FAILURE() << "the crate closed";
+      break;
+    }
     if (Counts->Seconds != Counts->Starts) ++Torn;
-    if (Counts->Seconds != Previous) ++Changes;
+    if (Counts->Seconds != Previous) {
+      ++Changes;
+      if (I % Turn != 1) ++SideBySide;
+    }
     Previous = Counts->Seconds;
+    if (I % Turn == 0) {
+      if (std::chrono::steady_clock::now() > Deadline) break;
+      std::this_thread::yield();
+    }
   }
   Stop = true;
   Library.join();
-  EXPECT_EQ(Torn, 0);
+  EXPECT_EQ(Torn, 0) << "of " << Changes << " changes, " << SideBySide << " beside the writer";
   EXPECT_GT(Changes, 0);  // the reader did see the writer
 }
 

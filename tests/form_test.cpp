@@ -7,6 +7,8 @@
 #include <QContextMenuEvent>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,6 +21,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -133,6 +136,43 @@ class TFormTest : public QObject {
     QCOMPARE(QString(ZmkName(Fake.Calls[0].Function)), Call);
   }
 
+  // Enter with Ctrl, Shift, Alt or Meta is another key; held down, it clicks
+  // once, as Space does.
+  void enterClicksOnlyUnmodifiedAndOncePerPress_data() {
+    QTest::addColumn<int>("Key");
+    QTest::addColumn<int>("Modifiers");
+    QTest::addColumn<int>("Repeats");
+    QTest::addColumn<int>("Clicks");
+    const int Keypad = Qt::KeypadModifier;
+    QTest::newRow("Ctrl+Enter") << int(Qt::Key_Return) << int(Qt::ControlModifier) << 0 << 0;
+    QTest::newRow("Shift+Enter") << int(Qt::Key_Return) << int(Qt::ShiftModifier) << 0 << 0;
+    QTest::newRow("Alt+Enter") << int(Qt::Key_Return) << int(Qt::AltModifier) << 0 << 0;
+    QTest::newRow("Meta+Enter") << int(Qt::Key_Return) << int(Qt::MetaModifier) << 0 << 0;
+    QTest::newRow("Ctrl+keypad Enter")
+        << int(Qt::Key_Enter) << int(Keypad | Qt::ControlModifier) << 0 << 0;
+    QTest::newRow("Enter held") << int(Qt::Key_Return) << 0 << 5 << 1;
+    QTest::newRow("keypad Enter held") << int(Qt::Key_Enter) << Keypad << 5 << 1;
+  }
+
+  void enterClicksOnlyUnmodifiedAndOncePerPress() {
+    QFETCH(int, Key);
+    QFETCH(int, Modifiers);
+    QFETCH(int, Repeats);
+    QFETCH(int, Clicks);
+    Form->QX_PAN->show();
+    Form->Button4->setFocus();
+    QCOMPARE(QApplication::focusWidget(), Form->Button4);
+    const auto Mods = Qt::KeyboardModifiers(Modifiers);
+    QTest::sendKeyEvent(QTest::Press, Form->Button4, Qt::Key(Key), QString(), Mods);
+    // The keyboard's own repeat, as the window system marks it.
+    for (int I = 0; I < Repeats; ++I) {
+      QKeyEvent Again(QEvent::KeyPress, Key, Mods, QString(), true);
+      QApplication::sendEvent(Form->Button4, &Again);
+    }
+    QTest::sendKeyEvent(QTest::Release, Form->Button4, Qt::Key(Key), QString(), Mods);
+    QCOMPARE(Fake.Count(EZmk::MakeStartMark), Clicks);
+  }
+
   // Run on several screens (see CMakeLists.txt): the window lies within the
   // available area, at 235, 220 where it fits there, and keeps its size.
   void windowOpensWithinTheScreen() {
@@ -156,7 +196,7 @@ class TFormTest : public QObject {
   // Run with the default fonts and with DejaVu alone (see CMakeLists.txt):
   // every control shows its text whole in its own box, and no two overlap.
   void noTextIsClippedOrCovered() {
-    Fake.SetCrates({{"QXD-TCP-00000042", 31, 2}, {"QX-1", 30, 1}});
+    Fake.SetCrates({{"QXD-TCP-00000042", 31, 2}, {"QX-1", 30, 1}, {"WWWWWWWWWWWWWWWW", 30, 1}});
     Form->Button1Click();
     Form->QX_PAN->show();
     QStringList Faults;
@@ -183,8 +223,27 @@ class TFormTest : public QObject {
                         .arg(Control->objectName())
                         .arg(Widest)
                         .arg(Room);
-        // Labels and check boxes size themselves by their text.
-        if ((qobject_cast<QLabel*>(Control) || qobject_cast<QCheckBox*>(Control)) &&
+        // And as the stock widgets judge it themselves: a field shows each of
+        // its texts without scrolling; labels, check boxes and buttons ask for
+        // no more than they have.
+        QStringList Shown;
+        if (auto* Combo = qobject_cast<QComboBox*>(Control); Combo && Combo->lineEdit())
+          for (int I = 0; I < Combo->count(); ++I) Shown << Combo->itemText(I);
+        if (qobject_cast<QLineEdit*>(Control)) Shown << "65535";
+        if (QLineEdit* Edit = qobject_cast<QComboBox*>(Control)
+                                  ? qobject_cast<QComboBox*>(Control)->lineEdit()
+                                  : qobject_cast<QLineEdit*>(Control)) {
+          const QSignalBlocker Quiet(Control), QuietEdit(Edit);
+          const QString Before = Edit->text();
+          for (const QString& Text : Shown) {
+            Edit->setText(Text);
+            if (!ShowsWhole(Edit))
+              Faults << QString("%1: %2 scrolls").arg(Control->objectName(), Text);
+          }
+          Edit->setText(Before);
+        }
+        if ((qobject_cast<QLabel*>(Control) || qobject_cast<QCheckBox*>(Control) ||
+             qobject_cast<QPushButton*>(Control)) &&
             Control->sizeHint().width() > Control->width())
           Faults << QString("%1: wants %2 px, has %3")
                         .arg(Control->objectName())
@@ -197,6 +256,64 @@ class TFormTest : public QObject {
       }
     }
     QVERIFY2(Faults.isEmpty(), qPrintable(Faults.join("; ")));
+  }
+
+  // The panel leaves its frame unstroked only where a repaint cannot reach
+  // it: any pixel near its edges, repainted alone, is what a full paint gives,
+  // but for the interior's fill (the commonest colour there), which the box
+  // leaves to the window when only its interior is repainted.
+  void theFrameIsRepaintedWhereverARepaintReachesIt() {
+    Form->QX_PAN->show();
+    QGroupBox* Box = Form->QX_PAN;
+    QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
+    const auto Render = [&](const QRegion& Region) {
+      QImage Image(Box->size(), QImage::Format_ARGB32_Premultiplied);
+      Image.fill(Qt::magenta);
+      Box->render(&Image, Region.boundingRect().topLeft(), Region);  // where it was
+      return Image;
+    };
+    const QImage Full = Render(QRegion(Box->rect()));
+    const int W = Box->width(), H = Box->height();
+    QList<QPoint> Near;
+    for (int D = 0; D < 32; ++D)
+      Near << QPoint(D, H / 2) << QPoint(W - 1 - D, H / 2) << QPoint(W / 2, H - 1 - D)
+           << QPoint(W / 2, D) << QPoint(W / 8, D) << QPoint(D, D) << QPoint(W - 1 - D, H - 1 - D);
+    QHash<QRgb, int> Colours;
+    for (const QPoint& At : Near) ++Colours[Full.pixel(At)];
+    QVERIFY(Colours.size() >= 3);  // the pixels looked at hold the frame, not a plain fill
+    const QRgb Fill =
+        std::max_element(Colours.keyValueBegin(), Colours.keyValueEnd(), [](auto A, auto B) {
+          return A.second < B.second;
+        })->first;
+    QStringList Faults;
+    for (const QPoint& At : Near)
+      if (Full.pixel(At) != Fill &&
+          Render(QRegion(QRect(At, QSize(1, 1)))).pixel(At) != Full.pixel(At))
+        Faults << QString("%1,%2").arg(At.x()).arg(At.y());
+    QVERIFY2(Faults.isEmpty(), qPrintable("not repainted at " + Faults.join(' ')));
+  }
+
+  // Serials of 16 wide letters, Latin and Cyrillic: the selector narrows its
+  // font after the scan so that each shows whole, judged by its own field.
+  void everyListedSerialShowsWholeInTheSelector() {
+    Fake.SetCrates({{"QX-1", 30, 1},
+                    {"WWWWWWWWWWWWWWWW", 31, 2},
+                    {std::string(16, '\xD9'), 30, 1},  // Щ
+                    {"MMMMMMMMMMMMMMMM", 10, 1}});
+    QTest::mouseClick(Form->Button1, Qt::LeftButton);
+    TComboBox* Combo = Form->ComboBox1;
+    QCOMPARE(Combo->count(), 4);
+    QVERIFY(QApplication::focusWidget() != Combo);  // no cursor in the pictures
+    QLineEdit* Edit = Combo->lineEdit();
+    // Without the narrower font the widest would not fit.
+    QVERIFY(QFontMetrics(Form->font()).horizontalAdvance(Combo->itemText(1)) > Edit->width());
+    QStringList Clipped;
+    for (int I = 0; I < Combo->count(); ++I) {
+      const QSignalBlocker Quiet(Combo), QuietEdit(Edit);
+      Edit->setText(Combo->itemText(I));
+      if (!ShowsWhole(Edit)) Clipped << Combo->itemText(I);
+    }
+    QVERIFY2(Clipped.isEmpty(), qPrintable("clipped: " + Clipped.join(", ")));
   }
 
   void windowHasItsCaptionPlaceFontAndComponents() {

@@ -389,6 +389,119 @@ TEST(ZmkSimCrates, ParserEscapesWhatATerminalWouldActOn) {
   }
 }
 
+// The marks and embeddings that turn the text around them on a terminal, and
+// the byte order mark, in UTF-8.
+TEST(ZmkSimCrates, ParserEscapesDirectionAndFormatControls) {
+  const struct {
+    const char* Raw;
+    const char* Shown;
+  } Controls[] = {
+      {"\u202A", "\\u202A"}, {"\u202B", "\\u202B"}, {"\u202C", "\\u202C"}, {"\u202D", "\\u202D"},
+      {"\u202E", "\\u202E"}, {"\u2066", "\\u2066"}, {"\u2067", "\\u2067"}, {"\u2068", "\\u2068"},
+      {"\u2069", "\\u2069"}, {"\u200E", "\\u200E"}, {"\u200F", "\\u200F"}, {"\uFEFF", "\\uFEFF"},
+      {"\u061C", "\\u061C"},
+  };
+  for (const auto& C : Controls) {
+    std::ostringstream Errors;
+    EXPECT_TRUE(zmksim::ParseCrates(std::string("QX") + C.Raw + "-1:30:1", Errors).empty());
+    const std::string Report = Errors.str();
+    EXPECT_NE(Report.find(std::string("\"QX") + C.Shown + "-1:30:1\""), std::string::npos)
+        << Report;
+    EXPECT_EQ(Report.find(C.Raw), std::string::npos) << C.Shown;
+  }
+  // Their neighbours are shown as they are.
+  std::ostringstream Errors;
+  zmksim::ParseCrates("\u061B\u2010\u2020\u202F\u2070:30", Errors);
+  EXPECT_NE(Errors.str().find("\"\u061B\u2010\u2020\u202F\u2070:30\""), std::string::npos)
+      << Errors.str();
+}
+
+// Every control character, DEL among them, is refused in a serial; the
+// printable bytes around them are taken.
+TEST(ZmkSimCrates, SerialsHoldNoControlCharacter) {
+  for (int Byte = 0; Byte < 0x80; ++Byte) {
+    const bool Control = Byte < 0x20 || Byte == 0x7F;
+    if (Byte == ':' || Byte == ',') continue;
+    const std::string Entry = std::string("S") + static_cast<char>(Byte) + "1:30:1";
+    std::ostringstream Errors;
+    const auto Crates = zmksim::ParseCrates(Entry, Errors);
+    EXPECT_EQ(Crates.size(), Control ? 0u : 1u) << "byte " << Byte;
+    EXPECT_EQ(Errors.str().find("serial holds a control character") != std::string::npos, Control)
+        << "byte " << Byte << ": " << Errors.str();
+  }
+}
+
+// Letter case folds for every Latin and Cyrillic letter that Windows-1251
+// has, from Ђ to Џ and from А to Я, and nothing else folds.
+TEST(ZmkSimCrates, EveryLatinAndCyrillicCapitalMatchesItsSmallLetterAndNothingElse) {
+  const std::string Capitals =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZ" + *zmksim::Utf8ToCp1251(
+                                         "ЂЃЉЊЌЋЏЎЈҐЁЄЇІЅ"
+                                         "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ");
+  const std::string Smalls = "abcdefghijklmnopqrstuvwxyz" + *zmksim::Utf8ToCp1251(
+                                                                "ђѓљњќћџўјґёєїіѕ"
+                                                                "абвгдежзийклмнопрстуфхцчшщъыьэюя");
+  ASSERT_EQ(Capitals.size(), Smalls.size());
+  const auto Pair = [&](unsigned char A, unsigned char B) {
+    for (size_t I = 0; I < Capitals.size(); ++I) {
+      const auto Capital = static_cast<unsigned char>(Capitals[I]);
+      const auto Small = static_cast<unsigned char>(Smalls[I]);
+      if ((A == Capital && B == Small) || (A == Small && B == Capital)) return true;
+    }
+    return false;
+  };
+  int Pairs = 0;
+  for (int A = 1; A < 256; ++A)
+    for (int B = 1; B < 256; ++B) {
+      const bool Expected = A == B || Pair(A, B);
+      Pairs += Expected && A != B;
+      const std::string One(1, static_cast<char>(A)), Other(1, static_cast<char>(B));
+      EXPECT_EQ(zmksim::SameSerial("QX-" + One, "QX-" + Other), Expected) << A << " " << B;
+    }
+  EXPECT_EQ(Pairs, 2 * (26 + 15 + 32));
+}
+
+// However many entries are malformed, the first few are named and the rest
+// counted on one line.
+TEST(ZmkSimCrates, ManyMalformedEntriesGiveAFewLinesAndTheirNumber) {
+  const struct {
+    size_t Commas;
+    size_t Lines;
+    const char* Last;
+  } Cases[] = {
+      {zmksim::SkippedEntriesNamed - 1, zmksim::SkippedEntriesNamed, "skipped entry \"\""},
+      {zmksim::SkippedEntriesNamed, zmksim::SkippedEntriesNamed + 1,
+       "skipped 1 more malformed entry"},
+      {131000, zmksim::SkippedEntriesNamed + 1, "skipped 130991 more malformed entries"},
+  };
+  for (const auto& C : Cases) {
+    std::ostringstream Errors;
+    EXPECT_TRUE(zmksim::ParseCrates(std::string(C.Commas, ','), Errors).empty());
+    const std::string Report = Errors.str();
+    EXPECT_EQ(static_cast<size_t>(std::count(Report.begin(), Report.end(), '\n')), C.Lines)
+        << C.Commas;
+    const size_t LastLine = Report.rfind('\n', Report.size() - 2);
+    EXPECT_NE(Report.find(C.Last, LastLine == std::string::npos ? 0 : LastLine), std::string::npos)
+        << Report.substr(LastLine == std::string::npos ? 0 : LastLine);
+  }
+  // The named ones are the first, in order, and the good entries among them are kept.
+  std::string Setting;
+  for (int I = 0; I < 30; ++I)
+    Setting += "BAD" + std::to_string(I) + ",OK" + std::to_string(I) + ":30:1,";
+  Setting.pop_back();
+  std::ostringstream Errors;
+  EXPECT_EQ(zmksim::ParseCrates(Setting, Errors).size(), 30u);
+  const std::string Report = Errors.str();
+  size_t At = 0;
+  for (size_t I = 0; I < zmksim::SkippedEntriesNamed; ++I) {
+    At = Report.find("\"BAD" + std::to_string(I) + "\"", At);
+    EXPECT_NE(At, std::string::npos) << I << ": " << Report;
+  }
+  EXPECT_EQ(Report.find("\"BAD" + std::to_string(zmksim::SkippedEntriesNamed) + "\""),
+            std::string::npos);
+  EXPECT_NE(Report.find("skipped 20 more malformed entries\n"), std::string::npos) << Report;
+}
+
 TEST(ZmkSimCrates, MoreThanSixteenCratesAreReportedOnce) {
   std::string Setting;
   for (int I = 0; I < 20; ++I) {
@@ -418,8 +531,10 @@ TEST(ZmkSimCrates, DuplicatesAmongManyEntriesAreFoundInOnePass) {
   std::ostringstream Errors;
   EXPECT_EQ(zmksim::ParseCrates(Setting, Errors).size(), 20000u);
   const std::string Report = Errors.str();
-  EXPECT_EQ(std::count(Report.begin(), Report.end(), '\n'), 20 + 1);  // and the over-16 line
+  // Ten named, the other ten counted, and the over-16 line.
+  EXPECT_EQ(std::count(Report.begin(), Report.end(), '\n'), 10 + 1 + 1);
   EXPECT_NE(Report.find("\"с1000:31:2\": serial listed twice"), std::string::npos);
+  EXPECT_NE(Report.find("skipped 10 more malformed entries"), std::string::npos);
 }
 
 TEST(ZmkSimCrates, ParserTakesSixteenCyrillicLettersAndRejectsDuplicates) {

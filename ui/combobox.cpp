@@ -127,12 +127,13 @@ void TComboBox::wheelEvent(QWheelEvent* Event) {
     return;
   }
   Event->accept();
+  if (count() == 0) return;  // no entry to step to, and no range to clamp into
   WheelRest += Event->angleDelta().y();
   while (WheelRest >= 120 || WheelRest <= -120) {
     const int Step = WheelRest > 0 ? -1 : 1;
     WheelRest += Step * 120;
     const int Next = std::clamp(currentIndex() + Step, 0, count() - 1);
-    if (count() == 0 || Next == currentIndex()) continue;
+    if (Next == currentIndex()) continue;
     Show(Next, itemText(Next));
     lineEdit()->home(false);
     emit Changed();

@@ -16,12 +16,9 @@
 class QAction;
 class QCheckBox;
 class QFrame;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QMenu;
-class QPushButton;
 class QStatusBar;
 class QTimer;
 

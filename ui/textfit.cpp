@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,13 +85,23 @@ bool SizedByText(const QWidget* Control) {
   return qobject_cast<const QLabel*>(Control) || qobject_cast<const QCheckBox*>(Control);
 }
 
+// A push button asks for its caption's ink, which a last letter such as W
+// draws past its advance.
+int WidestOn(const QWidget* Control, const QFont& Font, const QStringList& Texts) {
+  int Widest = WidestText(Font, Texts);
+  if (qobject_cast<const QPushButton*>(Control))
+    for (const QString& Text : Texts)
+      Widest = std::max(Widest, QFontMetrics(Font).size(Qt::TextShowMnemonic, Text).width());
+  return Widest;
+}
+
 }  // namespace
 
 void FitText(QWidget* Control) {
   const QStringList Texts = TextsOf(Control);
   const int Room = TextRoom(Control);
   QFont Font = Control->font();
-  const int Widest = WidestText(Font, Texts);
+  const int Widest = WidestOn(Control, Font, Texts);
   const int Beside = SizedByText(Control) ? Control->sizeHint().width() - Widest : 0;
   const int Allowed = std::min(Room, Control->width() - Beside);
   if (Widest <= Allowed) return;
@@ -98,15 +109,18 @@ void FitText(QWidget* Control) {
   // share fonts (each new one costs a font engine), down to three quarters;
   // then smaller.
   Font.setStretch(std::max(75, 100 * Allowed / Widest / 5 * 5));
-  while (WidestText(Font, Texts) > Allowed && Font.stretch() > 75)
+  while (WidestOn(Control, Font, Texts) > Allowed && Font.stretch() > 75)
     Font.setStretch(Font.stretch() - 5);
-  while (WidestText(Font, Texts) > Allowed && Font.pixelSize() > 6)
+  while (WidestOn(Control, Font, Texts) > Allowed && Font.pixelSize() > 6)
     Font.setPixelSize(Font.pixelSize() - 1);
   Control->setFont(Font);
-  // The control itself has the last word.
+  // The control itself has the last word, and is still made narrower first.
   while (SizedByText(Control) && Control->sizeHint().width() > Control->width() &&
          Font.pixelSize() > 6) {
-    Font.setPixelSize(Font.pixelSize() - 1);
+    if (Font.stretch() > 75)
+      Font.setStretch(Font.stretch() - 5);
+    else
+      Font.setPixelSize(Font.pixelSize() - 1);
     Control->setFont(Font);
   }
 }

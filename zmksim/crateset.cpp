@@ -78,7 +78,8 @@ std::optional<std::string> ParseEntry(std::string_view Entry, TSimCrate& Crate) 
   if (!Serial) return "serial is not Windows-1251 text";
   if (Serial->empty() || Serial->size() > 16) return "serial must be 1 to 16 characters";
   for (const char C : *Serial)
-    if (static_cast<unsigned char>(C) < 0x20) return "serial holds a control character";
+    if (static_cast<unsigned char>(C) < 0x20 || C == 0x7F)
+      return "serial holds a control character";
   const auto Type = ParseNumber<uint8_t>(Fields[1]);
   if (!Type) return "type must be a number 0 to 255";
   const auto Iface = ParseNumber<uint8_t>(Fields[2]);
@@ -120,6 +121,13 @@ std::string Folded(std::string_view Serial) {
   return Out;
 }
 
+// Marks and embeddings that reorder or hide the text around them on a
+// terminal: the direction controls and the byte order mark.
+bool FormatControl(char32_t Code) {
+  return Code == 0x061C || Code == 0x200E || Code == 0x200F || (Code >= 0x202A && Code <= 0x202E) ||
+         (Code >= 0x2066 && Code <= 0x2069) || Code == 0xFEFF;
+}
+
 // An entry as it may be shown on a terminal: controls, backslashes, quotes and
 // bytes that are not UTF-8 escaped.
 std::string Printable(std::string_view Entry) {
@@ -133,7 +141,8 @@ std::string Printable(std::string_view Entry) {
       std::snprintf(Escape, sizeof Escape, "\\x%02X", static_cast<unsigned char>(Entry[Start]));
       Out += Escape;
       Pos = Start + 1;
-    } else if (*Code < 0x20 || *Code == 0x7F || (*Code >= 0x80 && *Code < 0xA0)) {
+    } else if (*Code < 0x20 || *Code == 0x7F || (*Code >= 0x80 && *Code < 0xA0) ||
+               FormatControl(*Code)) {
       std::snprintf(Escape, sizeof Escape, *Code < 0x80 ? "\\x%02X" : "\\u%04X",
                     static_cast<unsigned>(*Code));
       Out += Escape;
@@ -196,17 +205,23 @@ std::vector<TSimCrate> ParseCrates(std::string_view Setting, std::ostream& Error
   std::vector<TSimCrate> Crates;
   if (Setting.empty()) return Crates;
   std::unordered_set<std::string> Seen;
+  size_t Skipped = 0;
   for (const auto Entry : Split(Setting, ',')) {
     TSimCrate Crate;
     auto Reason = ParseEntry(Entry, Crate);
     if (!Reason && !Seen.insert(Folded(Crate.Serial)).second) Reason = "serial listed twice";
     if (Reason) {
-      Errors << "zmksim: ZMKSIM_CRATES: skipped entry \"" << Printable(Entry) << "\": " << *Reason
-             << '\n';
+      if (++Skipped <= SkippedEntriesNamed)
+        Errors << "zmksim: ZMKSIM_CRATES: skipped entry \"" << Printable(Entry) << "\": " << *Reason
+               << '\n';
       continue;
     }
     Crates.push_back(std::move(Crate));
   }
+  if (Skipped > SkippedEntriesNamed)
+    Errors << "zmksim: ZMKSIM_CRATES: skipped " << Skipped - SkippedEntriesNamed
+           << " more malformed " << (Skipped - SkippedEntriesNamed == 1 ? "entry" : "entries")
+           << '\n';
   if (Crates.size() > CrateSlotsRead)
     Errors << "zmksim: ZMKSIM_CRATES: " << Crates.size() << " crates given; only the first "
            << CrateSlotsRead << " can be listed\n";

@@ -1,6 +1,7 @@
 // The simulated crates: the default set and the parser of ZMKSIM_CRATES.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -19,8 +20,12 @@ struct TSimCrate {
 
 std::vector<TSimCrate> DefaultCrates();
 
+// Malformed entries named one by one; the rest are counted on one line.
+inline constexpr size_t SkippedEntriesNamed = 10;
+
 // "SERIAL:TYPE:IFACE[:OPENERROR],..." with serials in UTF-8. Each malformed
-// entry gets one line on Errors, naming it, and is skipped.
+// entry is skipped; the first SkippedEntriesNamed get one line on Errors each,
+// naming it, and the rest one line with their number.
 std::vector<TSimCrate> ParseCrates(std::string_view Setting, std::ostream& Errors);
 
 // Nothing when Text is not UTF-8 or has a character outside Windows-1251.
