@@ -4,6 +4,7 @@
 # to a silent sound card, and check_orca.py reads what it would have said from
 # its debug log.
 # Usage: check_orca.sh PROGRAM [--record FILE]
+# ORCA_KEEP=DIR keeps Orca's debug log and the program's output there.
 set -uo pipefail
 program=$1
 shift
