@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A maintainer's build: configured without tests (no GoogleTest needed), and
-# the layers kept apart: code compiled as the window's cannot include the
-# stand-in's headers or the crate functions, while the controller's it can.
+# the layers kept apart: code compiled as the window's or the command line's
+# cannot include the stand-in's headers or the crate functions, while the
+# controller's it can; the command line cannot include the window's.
 # Usage: layering-check.sh [JOBS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,11 +13,12 @@ cmake --build "$dir" -j "$jobs" >/dev/null
 [ ! -e "$dir/tests" ] || { echo "layering-check: tests configured with BUILD_TESTING=OFF"; exit 1; }
 echo "BUILD_TESTING=OFF: configured and built"
 
-# Compiles one line of code with the window's own compile command.
-compile_as_ui() {
+# Compiles one line of code with the compile command of a source of the window
+# or of the command line.
+compile_as() {
   local probe=$dir/probe.cpp
-  printf '%s\n' "$1" >"$probe"
-  python3 - "$dir/compile_commands.json" "$PWD/ui/qx_synch.cpp" "$PWD/$probe" <<'PY'
+  printf '%s\n' "$2" >"$probe"
+  python3 - "$dir/compile_commands.json" "$PWD/$1" "$PWD/$probe" <<'PY'
 import json, shlex, subprocess, sys
 commands, source, probe = sys.argv[1:]
 entry = next(e for e in json.load(open(commands)) if e["file"] == source)
@@ -28,15 +30,21 @@ sys.exit(subprocess.run(args, cwd=entry["directory"], stderr=subprocess.DEVNULL)
 PY
 }
 
-compile_as_ui '#include "control/cratecontroller.h"' ||
-  { echo "layering-check: the window cannot include the controller"; exit 1; }
-for wrong in '#include "zmksim/zmksim.h"' '#include "zmksim/crateset.h"' \
-             '#include "zmkapi/zmkapi.h"
+for source in ui/qx_synch.cpp cli/clirunner.cpp; do
+  layer=${source%%/*}
+  compile_as "$source" '#include "control/cratecontroller.h"' ||
+    { echo "layering-check: $layer/ cannot include the controller"; exit 1; }
+  for wrong in '#include "zmksim/zmksim.h"' '#include "zmksim/crateset.h"' \
+               '#include "zmkapi/zmkapi.h"
 int Probe(TCrateConnection* C) { return ZMK_Init(C); }'; do
-  if compile_as_ui "$wrong"; then
-    echo "layering-check: the window compiles: $wrong"
-    exit 1
-  fi
-  echo "refused in ui/: $(head -1 <<<"$wrong")"
+    if compile_as "$source" "$wrong"; then
+      echo "layering-check: $layer/ compiles: $wrong"
+      exit 1
+    fi
+    echo "refused in $layer/: $(head -1 <<<"$wrong")"
+  done
 done
+compile_as cli/clirunner.cpp '#include "ui/qx_synch.h"' &&
+  { echo "layering-check: cli/ compiles the window's header"; exit 1; }
+echo "refused in cli/: #include \"ui/qx_synch.h\""
 echo "layering-check: pass"

@@ -42,9 +42,10 @@ case "$mode" in
   *) fail "unknown mode $mode" ;;
 esac
 
-for f in bin/qx_synch lib/qx-synch/libzmkapi.so share/applications/org.qxsynch.QxSynch.desktop \
+for f in bin/qx_synch bin/qx_synch_cli lib/qx-synch/libzmkapi.so share/applications/org.qxsynch.QxSynch.desktop \
          share/icons/hicolor/scalable/apps/org.qxsynch.QxSynch.svg \
          share/metainfo/org.qxsynch.QxSynch.metainfo.xml share/man/man1/qx_synch.1.gz \
+         share/man/man1/qx_synch_cli.1.gz share/bash-completion/completions/qx_synch_cli \
          share/doc/qx-synch/copyright share/doc/qx-synch/changelog.gz; do
   [ -f "$root/$f" ] || fail "missing $f"
 done
@@ -52,12 +53,22 @@ ls "$root"/lib/*.so* >/dev/null 2>&1 && fail "a library in the system's library 
 desktop-file-validate "$root/share/applications/org.qxsynch.QxSynch.desktop" || fail "desktop entry"
 appstreamcli validate --no-net "$root/share/metainfo/org.qxsynch.QxSynch.metainfo.xml" >/dev/null ||
   fail "metainfo"
-grep -q 'R.*PATH.*\[\$ORIGIN/../lib/qx-synch\]' <<<"$(readelf -d "$root/bin/qx_synch")" ||
-  fail "no \$ORIGIN/../lib/qx-synch RPATH"
+for program in qx_synch qx_synch_cli; do
+  grep -q 'R.*PATH.*\[\$ORIGIN/../lib/qx-synch\]' <<<"$(readelf -d "$root/bin/$program")" ||
+    fail "$program: no \$ORIGIN/../lib/qx-synch RPATH"
+  grep -q "=> $root/bin/../lib/qx-synch/libzmkapi.so" <<<"$(ldd "$root/bin/$program")" ||
+    fail "$program: libzmkapi.so not found in lib/qx-synch/"
+done
 grep -q 'R.*PATH' <<<"$(readelf -d "$root/lib/qx-synch/libzmkapi.so")" && fail "libzmkapi.so has a search path"
-grep -q "=> $root/bin/../lib/qx-synch/libzmkapi.so" <<<"$(ldd "$root/bin/qx_synch")" ||
-  fail "libzmkapi.so not found in lib/qx-synch/"
 grep -qi "simulat" <<<"$(man -l "$root/share/man/man1/qx_synch.1.gz" 2>/dev/null)" || fail "manual page"
+manual=$(man -l "$root/share/man/man1/qx_synch_cli.1.gz" 2>/dev/null)
+grep -q "SYNC HEALTH" <<<"$manual" && grep -q "/usr/lib/qx-synch/libzmkapi.so" <<<"$manual" ||
+  fail "qx_synch_cli manual page"
+bash -c 'source "$1" && complete -p qx_synch_cli' _ "$root/share/bash-completion/completions/qx_synch_cli" \
+  >/dev/null || fail "bash completion does not load"
+# The installed command line finds the stand-in's crates.
+serials=$(env -u ZMKSIM_CRATES "$root/bin/qx_synch_cli" scan 2>/dev/null) || fail "installed qx_synch_cli scan"
+[ "$(head -1 <<<"$serials")" = QX-C-000117 ] || fail "installed qx_synch_cli scan listed: $serials"
 
 # The installed program starts, maps its window and runs until stopped.
 bash "$here/check_starts.sh" "$root/bin/qx_synch" "$root/share/applications/org.qxsynch.QxSynch.desktop" || fail "installed qx_synch did not start"

@@ -36,17 +36,6 @@ namespace {
 const std::vector<TFakeCrate> Crates = {
     {"QX-1", 30, 1}, {"A-2", 10, 2}, {"QX-3", 31, 2}, {"BAD-4", 30, 1, -3}};
 
-// A line edit scrolls a text wider than its room to keep the cursor in view:
-// it shows the text whole when it looks the same with the cursor at either end.
-bool ShowsWhole(QLineEdit* Edit) {
-  Edit->setCursorPosition(0);
-  const QImage AtStart = Edit->grab().toImage();
-  Edit->setCursorPosition(static_cast<int>(Edit->text().size()));
-  const QImage AtEnd = Edit->grab().toImage();
-  Edit->setCursorPosition(0);
-  return AtStart == AtEnd;
-}
-
 QStringList LogLines(const QListWidget* Log) {
   QStringList Lines;
   for (int I = 0; I < Log->count(); ++I) Lines << Log->item(I)->text();

@@ -20,17 +20,6 @@
 
 namespace {
 
-// Where the text is wider than its room the edit scrolls to keep the cursor
-// in view, so the two pictures differ.
-bool ShowsWhole(QLineEdit* Edit) {
-  Edit->setCursorPosition(0);
-  const QImage AtStart = Edit->grab().toImage();
-  Edit->setCursorPosition(static_cast<int>(Edit->text().size()));
-  const QImage AtEnd = Edit->grab().toImage();
-  Edit->setCursorPosition(0);
-  return AtStart == AtEnd;
-}
-
 const char* const WideTexts[] = {"65535", "QXD-TCP-00000042", "WWWWWWWWWWWWWWWW",
                                  "ЩЩЩЩЩЩЩЩЩЩЩЩЩЩЩЩ", "Прописать конфигурацию пинов"};
 

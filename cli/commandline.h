@@ -1,0 +1,24 @@
+// The command line: Qt's QCommandLineParser for the options, the step table
+// for the rest. Says what to run, or the help, the version or a usage error.
+#pragma once
+
+#include <QStringList>
+#include <string>
+#include <vector>
+
+#include "dataoutput.h"
+#include "step.h"
+
+struct TCommand {
+  enum EAction { Scan, Crate, Help, Version, UsageError } Action = UsageError;
+  std::string Serial;        // Crate
+  std::vector<TStep> Steps;  // Crate
+  EFormat Format = EFormat::Text;
+  std::string Text;  // Help and Version: what to print; UsageError: the message
+};
+
+class TCommandLine {
+ public:
+  // Arguments as QCoreApplication::arguments() gives them, the program first.
+  static TCommand Parse(const QStringList& Arguments);
+};

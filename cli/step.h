@@ -1,0 +1,17 @@
+// One step of a set-up as the command line gives it, its codes already read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "zmkapi/zmkapitypes.h"
+
+enum class EStep { Info, Pins, SecondsStart, SecondsStop, StartMark, Watch };
+
+struct TStep {
+  EStep Kind = EStep::Info;
+  std::string Name;      // as written on the command line
+  TPinConfig Pins{};     // pins
+  int32_t Source = 0;    // seconds-start, start-mark
+  uint32_t Seconds = 0;  // watch; 0: until interrupted
+};

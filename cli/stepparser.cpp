@@ -1,0 +1,161 @@
+#include "stepparser.h"
+
+#include <charconv>
+#include <optional>
+
+#include "codetable.h"
+
+namespace {
+
+// Where an argument's value goes.
+enum class ESlot { UserIo0, UserIo1, UserIo2, UserIo3, DigOut0, DigOut1, Enable, Source, Seconds };
+
+struct TArgument {
+  const char* Name;
+  ESlot Slot;
+  const TCodeTable* Codes;  // nothing for a number of seconds
+};
+
+struct TStepKind {
+  const char* Name;
+  EStep Kind;
+  std::vector<TArgument> Arguments;
+  const char* Help;
+};
+
+const std::vector<TStepKind>& Steps() {
+  static const std::vector<TStepKind> Table = {
+      {"info", EStep::Info, {}, "тип крейта, интерфейс и серия QX"},
+      {"pins",
+       EStep::Pins,
+       {{"IO0", ESlot::UserIo0, &TCodeTable::UserIo()},
+        {"IO1", ESlot::UserIo1, &TCodeTable::UserIo()},
+        {"IO2", ESlot::UserIo2, &TCodeTable::UserIo()},
+        {"IO3", ESlot::UserIo3, &TCodeTable::UserIo()},
+        {"DIGOUT1", ESlot::DigOut0, &TCodeTable::DigOut()},
+        {"DIGOUT2", ESlot::DigOut1, &TCodeTable::DigOut()},
+        {"on|off", ESlot::Enable, &TCodeTable::Enable()}},
+       "режимы четырёх выводов I/O и двух DIGOUT, выходы DIGOUT включены или нет"},
+      {"seconds-start",
+       EStep::SecondsStart,
+       {{"SOURCE", ESlot::Source, &TCodeTable::MarkSource()}},
+       "запуск меток секунд от источника"},
+      {"seconds-stop", EStep::SecondsStop, {}, "остановка меток секунд"},
+      {"start-mark",
+       EStep::StartMark,
+       {{"SOURCE", ESlot::Source, &TCodeTable::MarkSource()}},
+       "одна метка СТАРТ от источника"},
+      {"watch",
+       EStep::Watch,
+       {{"SECONDS", ESlot::Seconds, nullptr}},
+       "счётчики меток каждые 100 мс в течение SECONDS секунд (0: до Ctrl+C)"},
+  };
+  return Table;
+}
+
+std::string Usage(const TStepKind& Step) {
+  std::string Text = Step.Name;
+  for (const TArgument& Argument : Step.Arguments) Text += std::string(" ") + Argument.Name;
+  return Text;
+}
+
+void Put(TStep& Step, ESlot Slot, uint32_t Value) {
+  switch (Slot) {
+    case ESlot::UserIo0:
+    case ESlot::UserIo1:
+    case ESlot::UserIo2:
+    case ESlot::UserIo3:
+      Step.Pins.UserIO[static_cast<int>(Slot) - static_cast<int>(ESlot::UserIo0)] =
+          static_cast<uint16_t>(Value);
+      break;
+    case ESlot::DigOut0:
+    case ESlot::DigOut1:
+      Step.Pins.DigOut[static_cast<int>(Slot) - static_cast<int>(ESlot::DigOut0)] =
+          static_cast<uint16_t>(Value);
+      break;
+    case ESlot::Enable:
+      Step.Pins.DigOutEn = static_cast<uint16_t>(Value);
+      break;
+    case ESlot::Source:
+      Step.Source = static_cast<int32_t>(Value);
+      break;
+    case ESlot::Seconds:
+      Step.Seconds = Value;
+      break;
+  }
+}
+
+std::optional<uint32_t> ReadSeconds(const std::string& Text) {
+  if (Text.empty() || Text.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  uint32_t Value = 0;
+  const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
+  if (Error != std::errc() || End != Text.data() + Text.size()) return std::nullopt;
+  return Value;
+}
+
+}  // namespace
+
+std::variant<std::vector<TStep>, std::string> TStepParser::Parse(
+    const std::vector<std::string>& Words) {
+  std::vector<TStep> Parsed;
+  for (size_t At = 0; At < Words.size();) {
+    const std::string& Word = Words[At];
+    const TStepKind* Kind = nullptr;
+    for (const TStepKind& Candidate : Steps())
+      if (Word == Candidate.Name) Kind = &Candidate;
+    if (!Kind) {
+      std::string Names;
+      for (const std::string& Name : StepNames()) Names += (Names.empty() ? "" : ", ") + Name;
+      return "неизвестный шаг «" + Word + "»; шаги: " + Names;
+    }
+    ++At;
+    if (Words.size() - At < Kind->Arguments.size())
+      return "шагу «" + Usage(*Kind) + "» недостаёт значений: дано " +
+             std::to_string(Words.size() - At) + " из " + std::to_string(Kind->Arguments.size());
+    TStep Step;
+    Step.Kind = Kind->Kind;
+    Step.Name = Kind->Name;
+    for (const TArgument& Argument : Kind->Arguments) {
+      const std::string& Value = Words[At++];
+      if (Argument.Codes) {
+        const auto Code = Argument.Codes->Read(Value);
+        if (!Code)
+          return "неизвестное значение «" + Value + "» для " + Argument.Name + " в шаге «" +
+                 Kind->Name + "»; допустимы: " + Argument.Codes->Accepted();
+        Put(Step, Argument.Slot, *Code);
+      } else {
+        const auto Seconds = ReadSeconds(Value);
+        if (!Seconds)
+          return "неверное число секунд «" + Value + "» в шаге «" + Kind->Name +
+                 "»; допустимо целое от 0 до " + std::to_string(UINT32_MAX);
+        Put(Step, Argument.Slot, *Seconds);
+      }
+    }
+    Parsed.push_back(std::move(Step));
+  }
+  return Parsed;
+}
+
+std::vector<std::string> TStepParser::StepNames() {
+  std::vector<std::string> Names;
+  for (const TStepKind& Step : Steps()) Names.push_back(Step.Name);
+  return Names;
+}
+
+std::string TStepParser::Help() {
+  std::string Text = "Шаги (выполняются по порядку; первый неудавшийся завершает работу):\n";
+  for (const TStepKind& Step : Steps()) Text += "  " + Usage(Step) + "\n      " + Step.Help + "\n";
+  auto Codes = [&Text](const char* Title, const TCodeTable& Table) {
+    Text += std::string("\n") + Title + " (имя без учёта регистра или число):\n";
+    for (const auto& Entry : Table.Names())
+      Text += "  " + std::to_string(Entry.Code) + "  " + Entry.Name + "\n";
+  };
+  Codes("IO0..IO3, режим вывода I/O", TCodeTable::UserIo());
+  Codes("DIGOUT1, DIGOUT2, режим выхода", TCodeTable::DigOut());
+  Codes("SOURCE, источник меток", TCodeTable::MarkSource());
+  Text +=
+      "\nИмена принимаются и с приставкой из zmkapidefine.h (ZMK_USERIO_, ZMK_DIGOUT_),\n"
+      "источники и без MARK_; выходы DIGOUT: on, off (ENABLED, DISABLED, 1, 0).\n";
+  return Text;
+}

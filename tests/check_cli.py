@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""qx_synch_cli end to end: the program as built, bound to the stand-in crate
+library, on the stand-in's real clock and thread. Checks what the outputs say
+and how the runs end; no check depends on how fast the machine is.
+Usage: check_cli.py PROGRAM"""
+import csv
+import io
+import json
+import os
+import signal
+import subprocess
+import sys
+
+program = sys.argv[1]
+env = dict(os.environ, ZMKSIM_CRATES="QX-7:30:1,ПУЛЬТ-2:10:2,QXD-9:31:2,DEAD:31:2:-9")
+failures = []
+
+
+def check(condition, what, run=None):
+    if not condition:
+        failures.append(what + ("" if run is None else f"\n  status {run.returncode}\n  stdout:\n{run.stdout}\n  stderr:\n{run.stderr}"))
+
+
+def cli(*args, timeout=30):
+    return subprocess.run([program, *args], env=env, capture_output=True, text=True,
+                          encoding="utf-8", timeout=timeout)
+
+
+def own_messages(run):
+    return [l for l in run.stderr.splitlines() if l.startswith("qx_synch_cli: ")]
+
+
+scan_log = ["Нашёлся крейт: QX-7", "Нашёлся крейт: ПУЛЬТ-2", "Нашёлся крейт: QXD-9",
+            "Нашёлся крейт: DEAD", "Всего крейтов: 4"]
+
+# scan, in each format
+r = cli("scan")
+check(r.returncode == 0 and r.stdout == "QX-7\nПУЛЬТ-2\nQXD-9\nDEAD\n", "scan", r)
+check(r.stderr.splitlines() == scan_log, "scan's log on stderr", r)
+r = cli("--format", "json", "scan")
+check(r.returncode == 0 and [json.loads(l)["serial"] for l in r.stdout.splitlines()] ==
+      ["QX-7", "ПУЛЬТ-2", "QXD-9", "DEAD"], "scan as JSON", r)
+r = cli("--format", "csv", "scan")
+check(r.returncode == 0 and list(csv.DictReader(io.StringIO(r.stdout))) ==
+      [{"serial": s} for s in ["QX-7", "ПУЛЬТ-2", "QXD-9", "DEAD"]], "scan as CSV", r)
+
+# A whole set-up and a 3-second watch, the serial typed in another case.
+r = cli("-c", "qx-7", "info", "pins", "DIG_IN1", "DIG_IN2", "DIGOUT", "DEF_VAL", "SECOND_OUT",
+        "START_OUT", "on", "seconds-start", "MARK_INTERNAL", "start-mark", "mark_internal",
+        "watch", "3", "seconds-stop")
+check(r.returncode == 0, "set-up", r)
+log = r.stderr.splitlines()
+expected = scan_log + ["Крейт QX-7 открылся", "Информация о крейте:", "Тип Крейта: ZMK-C",
+                       "Интерфейс :USB", "Параметры установлены!!", "ЗАПУСК СЕКУНД!!!!", "СТАРТ!!!"]
+check(log[:len(expected)] == expected and log[-1] == "СТОП СЕКУНД!!!!", "set-up's log lines", r)
+out = r.stdout.splitlines()
+check(out[:4] == ["Крейт: QX-7", "Тип: ZMK-C", "Интерфейс: USB", "Серия QX: да"], "info", r)
+samples = [tuple(int(x) for x in l.split(" ")) for l in out[4:]]
+ms = [s[0] for s in samples]
+check(2 <= len(samples) <= 31, f"3-second watch took {len(samples)} samples (at most 31 fit)", r)
+check(ms == sorted(set(ms)) and ms[-1] >= 3000 and ms[0] < 1000, f"sample times {ms}", r)
+check(all(b[1] >= a[1] for a, b in zip(samples, samples[1:])) and samples[-1][1] >= 1,
+      "second marks counted on", r)
+check(all(s[2] == 1 for s in samples), "one start mark, made before the watch", r)
+summary = [m for m in own_messages(r) if "итог:" in m]
+check(len(own_messages(r)) == 1 and len(summary) == 1 and "сбоев счёта секунд 0:" in summary[0],
+      "a healthy internal source: no report, a summary of no fault", r)
+
+# Watches in the other formats.
+r = cli("--format", "json", "-c", "QXD-9", "seconds-start", "5", "watch", "1")
+rows = [json.loads(l) for l in r.stdout.splitlines()]
+check(r.returncode == 0 and rows and all(set(x) == {"ms", "seconds", "starts"} for x in rows) and
+      rows[-1]["ms"] >= 1000, "watch as JSON", r)
+r = cli("--format", "csv", "-c", "QXD-9", "info", "watch", "1")
+lines = r.stdout.splitlines()
+check(r.returncode == 0 and lines[:2] == ["serial,type,interface,qx", "QXD-9,ZMK-D,TCP/IP,yes"] and
+      lines[2] == "ms,seconds,starts" and all(len(l.split(",")) == 3 for l in lines[3:]), "watch as CSV", r)
+
+# Usage errors, a missing crate, a failed open, a refused step.
+for args, says in [((), "нужна команда"), (("-c", "QX-7", "pins", "0", "0", "0", "0", "0", "BOGUS", "on"),
+                                           "«BOGUS» для DIGOUT2"),
+                   (("-c", "QX-7", "start-mark", "65536"), "«65536» для SOURCE"),
+                   (("--format", "yaml", "scan"), "«yaml»")]:
+    r = cli(*args)
+    check(r.returncode == 2 and r.stdout == "" and says in r.stderr and
+          "Нашёлся" not in r.stderr, f"usage error {args}", r)
+r = cli("-c", "QX-8", "info")
+check(r.returncode == 1 and r.stdout == "" and
+      own_messages(r) == ["qx_synch_cli: крейт «QX-8» не найден; найдены: QX-7, ПУЛЬТ-2, QXD-9, DEAD"],
+      "missing crate", r)
+r = cli("-c", "dead", "info")
+check(r.returncode == 1 and r.stdout == "" and r.stderr.splitlines()[-1] == "Крейт неоткрылся, ошибка -9",
+      "failed open", r)
+r = cli("-c", "пульт-2", "info", "seconds-start", "MARK_INTERNAL")
+check(r.returncode == 1 and r.stdout == "" and "не серии QX" in r.stderr and
+      "ЗАПУСК" not in r.stderr and "Незапустились" not in r.stderr, "refused on a ZMK-A", r)
+
+
+def started_watch():
+    p = subprocess.Popen([program, "-c", "QX-7", "seconds-start", "MARK_INTERNAL", "watch", "0",
+                          "seconds-stop"], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    for _ in range(3):
+        p.stdout.readline()
+    return p
+
+
+# Ctrl+C ends the watch with its summary; the step after it runs; status 0.
+def ended(p, timeout=20):
+    """Waits for the program; one that does not end is killed, never left behind."""
+    try:
+        return p.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.communicate()
+        return b"", b"did not end within %d s" % timeout
+
+
+p = started_watch()
+p.send_signal(signal.SIGINT)
+out, err = ended(p)
+err = err.decode()
+check(p.returncode == 0 and "qx_synch_cli: итог: отсчётов" in err and err.endswith("СТОП СЕКУНД!!!!\n"),
+      f"Ctrl+C: status {p.returncode}, stderr:\n{err}")
+
+# A reader that goes away ends the watch quietly.
+p = started_watch()
+p.stdout.close()
+err = ended(p)[1].decode()
+check(p.returncode == 0 and "не удалось" not in err and err.endswith("СТОП СЕКУНД!!!!\n"),
+      f"closed pipe: status {p.returncode}, stderr:\n{err}")
+
+for f in failures:
+    print("FAIL:", f)
+print(f"qx_synch_cli end to end: {'ok' if not failures else f'{len(failures)} failed'}")
+sys.exit(1 if failures else 0)

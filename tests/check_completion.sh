@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The bash completion of qx_synch_cli: options, steps, each argument's code
+# names, and the serials the program itself finds.
+# Usage: check_completion.sh COMPLETION_FILE PROGRAM
+set -uo pipefail
+file=$1 program=$2
+# shellcheck source=/dev/null
+source "$file" || { echo "FAIL: $file does not load"; exit 1; }
+complete -p qx_synch_cli >/dev/null || { echo "FAIL: no completion registered"; exit 1; }
+export ZMKSIM_CRATES='QX-7:30:1,ПУЛЬТ-2:10:2'
+failed=0
+# expect "WORDS..." "WANTED REPLIES": the last word is the one being completed.
+expect() {
+  read -r -a COMP_WORDS <<<"$1"
+  [[ $1 == *" " ]] && COMP_WORDS+=("")
+  COMP_WORDS[0]=$program
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  _qx_synch_cli
+  local got="${COMPREPLY[*]}"
+  if [ "$got" != "$2" ]; then
+    echo "FAIL: '$1' completes to '$got', wanted '$2'"
+    failed=1
+  fi
+}
+expect "qx_synch_cli " "scan -c --crate --format"
+expect "qx_synch_cli --f" "--format"
+expect "qx_synch_cli --format " "text csv json"
+expect "qx_synch_cli -c " "QX-7 ПУЛЬТ-2"
+expect "qx_synch_cli -c Q" "QX-7"
+expect "qx_synch_cli -c QX-7 " "info pins seconds-start seconds-stop start-mark watch"
+expect "qx_synch_cli -c QX-7 s" "seconds-start seconds-stop start-mark"
+expect "qx_synch_cli -c QX-7 pins " "DIG_IN1 DIG_IN2 DIGOUT DEF_VAL"
+expect "qx_synch_cli -c QX-7 pins 0 1 2 3 " \
+  "CONST_LOW CONST_HIGH USERIO0 USERIO1 DIGIN1 DIGIN2 START_OUT SECOND_OUT DEFAULT"
+expect "qx_synch_cli -c QX-7 pins 0 1 2 3 4 S" "START_OUT SECOND_OUT"
+expect "qx_synch_cli -c QX-7 pins 0 1 2 3 4 5 " "on off"
+expect "qx_synch_cli -c QX-7 pins 0 1 2 3 4 5 on " "info pins seconds-start seconds-stop start-mark watch"
+expect "qx_synch_cli -c QX-7 seconds-start MARK_I" "MARK_INTERNAL"
+expect "qx_synch_cli --format csv -c QX-7 info start-mark " \
+  "MARK_OFF MARK_EXT_DIGIN1_RISE MARK_EXT_DIGIN1_FALL MARK_EXT_DIGIN2_RISE MARK_EXT_DIGIN2_FALL MARK_INTERNAL"
+expect "qx_synch_cli -c QX-7 watch " ""
+expect "qx_synch_cli -c QX-7 watch 5 w" "watch"
+[ $failed -eq 0 ] && echo "completion: ok"
+exit $failed

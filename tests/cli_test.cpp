@@ -1,0 +1,616 @@
+// qx_synch_cli against the scripted fake library: whole command lines, their
+// library calls, outputs and exit statuses; watches on a scripted clock.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/clirunner.h"
+#include "cli/codetable.h"
+#include "cli/interrupt.h"
+#include "cli/stepparser.h"
+#include "fakezmk.h"
+#include "zmkapi/zmkapidefine.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using namespace std::chrono_literals;
+
+// Time moves only when the watch sleeps; a hook sees each wake-up.
+class TScriptedClock final : public IWatchClock {
+ public:
+  std::chrono::steady_clock::time_point Now() override { return T; }
+  void SleepUntil(std::chrono::steady_clock::time_point Deadline) override {
+    T = Deadline + Late();
+    if (OnWake) OnWake(Ms());
+  }
+  int64_t Ms() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(T - Zero).count();
+  }
+
+  std::function<void(int64_t)> OnWake;
+  std::function<std::chrono::milliseconds()> Late = [] { return 0ms; };
+
+ private:
+  const std::chrono::steady_clock::time_point Zero{std::chrono::hours(1)};
+  std::chrono::steady_clock::time_point T = Zero;
+};
+
+std::string ReadBack(std::FILE* File) {
+  std::fflush(File);
+  std::rewind(File);
+  std::string Text;
+  char Buffer[4096];
+  size_t Got;
+  while ((Got = std::fread(Buffer, 1, sizeof Buffer, File)) > 0) Text.append(Buffer, Got);
+  std::fclose(File);
+  return Text;
+}
+
+Lines SplitLines(const std::string& Text) {
+  Lines Result;
+  size_t Start = 0;
+  for (size_t End; (End = Text.find('\n', Start)) != std::string::npos; Start = End + 1)
+    Result.push_back(Text.substr(Start, End - Start));
+  if (Start < Text.size()) Result.push_back(Text.substr(Start));
+  return Result;
+}
+
+struct TRun {
+  int Status;
+  std::string Out;
+  std::string Err;
+};
+
+TRun Run(const Lines& Arguments, IWatchClock& Clock, std::FILE* Out = nullptr) {
+  QStringList List{"qx_synch_cli"};
+  for (const auto& A : Arguments) List << QString::fromStdString(A);
+  const bool OwnOut = Out == nullptr;
+  if (OwnOut) Out = std::tmpfile();
+  std::FILE* Err = std::tmpfile();
+  TRun Result;
+  Result.Status = TCliRunner::Main(List, Out, Err, Clock);
+  Result.Out = OwnOut ? ReadBack(Out) : std::string();
+  Result.Err = ReadBack(Err);
+  return Result;
+}
+
+const std::vector<TFakeCrate> Crates = {
+    {"QX-1", 30, 1}, {"A-2", 10, 2}, {"QX-3", 31, 2}, {"\xD6\xC5\xD5-4", 30, 1}};
+const Lines ScanCalls = {"Init", "Open", "GetCrates", "Close"};
+const std::string ScanLog =
+    "Нашёлся крейт: QX-1\nНашёлся крейт: A-2\nНашёлся крейт: QX-3\nНашёлся крейт: ЦЕХ-4\n"
+    "Всего крейтов: 4\n";
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Fake.Reset();
+    Fake.SetCrates(Crates);
+    TInterrupt::Clear();
+  }
+  TRun Run(const Lines& Arguments) { return ::Run(Arguments, Clock); }
+  Lines CallsAfterScan() const {
+    Lines Names = Fake.CallNames();
+    EXPECT_GE(Names.size(), 4u);
+    EXPECT_EQ(Lines(Names.begin(), Names.begin() + 4), ScanCalls);
+    return Lines(Names.begin() + 4, Names.end());
+  }
+
+  TFakeZmk& Fake = TFakeZmk::Get();
+  TScriptedClock Clock;
+};
+
+TEST_F(Cli, ScanPrintsTheSerialsInTheLibrarysOrderInEachFormat) {
+  Fake.SetCrates({{"QX-1", 30, 1}, {"A,\"2\"", 10, 2}, {"\xD6\xC5\xD5\\4", 30, 1}});
+  const struct {
+    Lines Arguments;
+    std::string Out;
+  } Cases[] = {
+      {{"scan"}, "QX-1\nA,\"2\"\nЦЕХ\\4\n"},
+      {{"--format", "text", "scan"}, "QX-1\nA,\"2\"\nЦЕХ\\4\n"},
+      {{"scan", "--format", "csv"}, "serial\nQX-1\n\"A,\"\"2\"\"\"\nЦЕХ\\4\n"},
+      {{"--format", "json", "scan"},
+       "{\"serial\":\"QX-1\"}\n{\"serial\":\"A,\\\"2\\\"\"}\n{\"serial\":\"ЦЕХ\\\\4\"}\n"},
+  };
+  for (const auto& Case : Cases) {
+    Fake.Calls.clear();
+    const TRun R = Run(Case.Arguments);
+    EXPECT_EQ(R.Status, 0) << Case.Arguments[0];
+    EXPECT_EQ(R.Out, Case.Out);
+    EXPECT_EQ(
+        R.Err,
+        "Нашёлся крейт: QX-1\nНашёлся крейт: A,\"2\"\nНашёлся крейт: ЦЕХ\\4\nВсего крейтов: 3\n");
+    EXPECT_EQ(Fake.CallNames(), ScanCalls);
+  }
+}
+
+TEST_F(Cli, AWholeSetUpIsSentInOrderWithItsCodes) {
+  const TRun R = Run({"-c",
+                      "qx-3",
+                      "info",
+                      "pins",
+                      "DIG_IN1",
+                      "dig_in2",
+                      "2",
+                      "ZMK_USERIO_DEF_VAL",
+                      "second_out",
+                      "START_OUT",
+                      "on",
+                      "seconds-start",
+                      "MARK_INTERNAL",
+                      "start-mark",
+                      "ext_digin1_rise",
+                      "seconds-stop",
+                      "pins",
+                      "3",
+                      "3",
+                      "3",
+                      "3",
+                      "12",
+                      "zmk_digout_default",
+                      "off"});
+  EXPECT_EQ(R.Status, 0) << R.Err;
+  EXPECT_EQ(CallsAfterScan(), (Lines{"Init", "Open", "GetCrateInfo", "Config", "StartSecondMark",
+                                     "MakeStartMark", "StopSecondMark", "Config"}));
+  const TZmkCall& Open = Fake.Calls[5];
+  EXPECT_EQ(Open.Serial, std::string("QX-3") + std::string(12, '\0'));  // the listed spelling
+  const TZmkCall& Config = Fake.Calls[7];
+  EXPECT_EQ(std::vector<uint16_t>(Config.Config.UserIO, Config.Config.UserIO + 4),
+            (std::vector<uint16_t>{0, 1, 2, 3}));
+  EXPECT_EQ(Config.Config.DigOut[0], 7);
+  EXPECT_EQ(Config.Config.DigOut[1], 6);
+  EXPECT_EQ(Config.Config.DigOutEn, 1);
+  EXPECT_EQ(Fake.Calls[8].Source, MARK_INTERNAL);
+  EXPECT_EQ(Fake.Calls[9].Source, MARK_EXT_DIGIN1_RISE);
+  const TPinConfig& Second = Fake.Calls[11].Config;
+  EXPECT_EQ(Second.DigOut[0], 12);  // unnamed, sent as given
+  EXPECT_EQ(Second.DigOut[1], ZMK_DIGOUT_DEFAULT);
+  EXPECT_EQ(Second.DigOutEn, 0);
+  for (size_t I = 4; I < Fake.Calls.size(); ++I)
+    EXPECT_EQ(Fake.Calls[I].Record, Fake.Calls[4].Record);  // one connection record
+
+  EXPECT_EQ(R.Out, "Крейт: QX-3\nТип: ZMK-D\nИнтерфейс: TCP/IP\nСерия QX: да\n");
+  EXPECT_EQ(R.Err, ScanLog +
+                       "Крейт QX-3 открылся\nИнформация о крейте:\nТип Крейта: ZMK-D\n"
+                       "Интерфейс :TCP/IP\nПараметры установлены!!\nЗАПУСК СЕКУНД!!!!\nСТАРТ!!!\n"
+                       "СТОП СЕКУНД!!!!\nПараметры установлены!!\n");
+}
+
+TEST_F(Cli, InfoInEachFormat) {
+  Fake.SetCrates({{"Q,1", 40, 7}});
+  const struct {
+    const char* Format;
+    std::string Out;
+  } Cases[] = {
+      {"text",
+       "Крейт: Q,1\nТип: неизвестный (код 40)\nИнтерфейс: неизвестный (код 7)\nСерия QX: нет\n"},
+      {"csv", "serial,type,interface,qx\n\"Q,1\",неизвестный (код 40),неизвестный (код 7),no\n"},
+      {"json",
+       "{\"serial\":\"Q,1\",\"type\":\"неизвестный (код 40)\",\"interface\":\"неизвестный (код "
+       "7)\",\"qx\":false}\n"},
+  };
+  for (const auto& Case : Cases) {
+    const TRun R = Run({"--format", Case.Format, "-c", "q,1", "info"});
+    EXPECT_EQ(R.Status, 0);
+    EXPECT_EQ(R.Out, Case.Out);
+  }
+  const TRun Qx = [&] {
+    Fake.SetCrates(Crates);
+    return Run({"-c", "QX-1", "--format", "json", "info"});
+  }();
+  EXPECT_EQ(Qx.Out, "{\"serial\":\"QX-1\",\"type\":\"ZMK-C\",\"interface\":\"USB\",\"qx\":true}\n");
+}
+
+TEST_F(Cli, TheCrateIsFoundWithLetterCaseIgnoredAndOpenedByItsPosition) {
+  // A Cyrillic serial typed in another case opens the crate in slot 3.
+  TRun R = Run({"-c", "цех-4"});
+  ASSERT_EQ(R.Status, 0) << R.Err;
+  ASSERT_EQ(CallsAfterScan(), (Lines{"Init", "Open", "GetCrateInfo"}));
+  EXPECT_EQ(Fake.Calls[5].Serial.substr(0, 6), std::string("\xD6\xC5\xD5-4\0", 6));
+
+  // The exact spelling wins over one that differs in case; two of those are ambiguous.
+  Fake.SetCrates({{"ab", 30, 1}, {"AB", 31, 2}});
+  Fake.Calls.clear();
+  R = Run({"-c", "AB", "info"});
+  ASSERT_EQ(R.Status, 0) << R.Err;
+  EXPECT_EQ(Fake.Calls[5].Serial.substr(0, 3), std::string("AB\0", 3));
+  Fake.Calls.clear();
+  R = Run({"-c", "Ab", "info"});
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_EQ(Fake.CallNames(), ScanCalls);
+  EXPECT_NE(R.Err.find("qx_synch_cli: «Ab» подходит к нескольким крейтам"), std::string::npos)
+      << R.Err;
+  EXPECT_EQ(R.Out, "");
+}
+
+TEST_F(Cli, AMissingCrateOrAFailedOpenEndsWithStatusOne) {
+  TRun R = Run({"-c", "QX-9", "info", "seconds-start", "5"});
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_EQ(Fake.CallNames(), ScanCalls);
+  EXPECT_EQ(R.Out, "");
+  EXPECT_EQ(R.Err,
+            ScanLog + "qx_synch_cli: крейт «QX-9» не найден; найдены: QX-1, A-2, QX-3, ЦЕХ-4\n");
+
+  Fake.SetCrates({});
+  Fake.Calls.clear();
+  R = Run({"-c", "QX-1"});
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_EQ(R.Err, "Всего крейтов: 0\nqx_synch_cli: крейт «QX-1» не найден; крейтов нет\n");
+
+  Fake.SetCrates({{"DOWN", 30, 2, -9}});
+  Fake.Calls.clear();
+  R = Run({"-c", "down", "info", "seconds-start", "5"});
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_EQ(CallsAfterScan(), (Lines{"Init", "Open"}));
+  EXPECT_EQ(R.Out, "");
+  EXPECT_EQ(R.Err, "Нашёлся крейт: DOWN\nВсего крейтов: 1\nКрейт неоткрылся, ошибка -9\n");
+}
+
+TEST_F(Cli, AFailingCommandEndsTheRunWithItsLogLineAndStatusOne) {
+  const struct {
+    EZmk Function;
+    Lines Steps;
+    std::string Line;
+  } Cases[] = {
+      {EZmk::Config,
+       {"pins", "0", "0", "0", "0", "0", "0", "off"},
+       "Параметры не установились, ошибка: -6"},
+      {EZmk::StartSecondMark,
+       {"seconds-start", "MARK_INTERNAL"},
+       "Незапустились метки СЕКУНД!, ошибка: -7"},
+      {EZmk::StopSecondMark, {"seconds-stop"}, "Неостановились метки секунд СТАРТ!, ошибка: 3"},
+      {EZmk::MakeStartMark, {"start-mark", "1"}, "Незапустилась метка СТАРТ!, ошибка: -2147483648"},
+  };
+  const int32_t Codes[] = {-6, -7, 3, INT32_MIN};
+  for (size_t I = 0; I < std::size(Cases); ++I) {
+    const auto& Case = Cases[I];
+    Fake.Reset();
+    Fake.SetCrates(Crates);
+    Fake.Script(Case.Function, Codes[I]);
+    Lines Arguments{"-c", "QX-1"};
+    Arguments.insert(Arguments.end(), Case.Steps.begin(), Case.Steps.end());
+    Arguments.insert(Arguments.end(), {"seconds-stop", "info"});
+    const TRun R = Run(Arguments);
+    EXPECT_EQ(R.Status, 1) << Case.Line;
+    const Lines Err = SplitLines(R.Err);
+    ASSERT_GE(Err.size(), 2u);
+    EXPECT_EQ(Err[Err.size() - 2], Case.Line);
+    EXPECT_EQ(Err.back(),
+              "qx_synch_cli: шаг «" + Case.Steps[0] + "» не удался; следующие шаги не выполнены");
+    EXPECT_EQ(Fake.Calls.back().Function, Case.Function);  // nothing after it
+    EXPECT_EQ(R.Out, "");
+  }
+}
+
+TEST_F(Cli, PinAndMarkStepsOnACrateOutsideTheQxSeriesAreRefusedBeforeAnyIsSent) {
+  for (const Lines& Steps :
+       {Lines{"pins", "0", "0", "0", "0", "0", "0", "on"}, Lines{"seconds-start", "5"},
+        Lines{"seconds-stop"}, Lines{"start-mark", "MARK_INTERNAL"}}) {
+    Fake.Calls.clear();
+    Lines Arguments{"-c", "a-2", "info", "watch", "1"};
+    Arguments.insert(Arguments.end(), Steps.begin(), Steps.end());
+    const TRun R = Run(Arguments);
+    EXPECT_EQ(R.Status, 1) << Steps[0];
+    EXPECT_EQ(CallsAfterScan(), (Lines{"Init", "Open", "GetCrateInfo"}));
+    EXPECT_EQ(R.Out, "");  // no step ran, info neither
+    EXPECT_EQ(SplitLines(R.Err).back(), "qx_synch_cli: крейт A-2 не серии QX: шаг «" + Steps[0] +
+                                            "» для него недоступен; ни один шаг не выполнен");
+  }
+  // What the window shows for such a crate, the CLI gives too.
+  const TRun R = Run({"-c", "A-2", "info", "watch", "1"});
+  EXPECT_EQ(R.Status, 0);
+  EXPECT_TRUE(
+      R.Out.starts_with("Крейт: A-2\nТип: ZMK-A\nИнтерфейс: TCP/IP\nСерия QX: нет\n0 0 0\n"))
+      << R.Out;
+}
+
+TEST_F(Cli, UsageErrorsNameTheValueAndWhatIsAcceptedAndCallNothing) {
+  const struct {
+    Lines Arguments;
+    std::string Says;
+  } Cases[] = {
+      {{}, "нужна команда: scan или -c SERIAL STEP..."},
+      {{"info"}, "«info» без -c SERIAL"},
+      {{"scan", "info"}, "после scan ничего не ожидается, дано «info»"},
+      {{"--format", "xml", "scan"}, "неизвестный формат «xml»; допустимы: text, csv, json"},
+      {{"--frobnicate", "scan"}, "frobnicate"},
+      {{"-c"}, "-c"},
+      {{"-c", "", "info"}, "пустой серийный номер"},
+      {{"-c", "A", "-c", "B", "info"}, "-c указан несколько раз"},
+      {{"-c", "QX-1", "scan"},
+       "неизвестный шаг «scan»; шаги: info, pins, seconds-start, "
+       "seconds-stop, start-mark, watch"},
+      {{"-c", "QX-1", "pins", "0", "0", "0"},
+       "шагу «pins IO0 IO1 IO2 IO3 DIGOUT1 DIGOUT2 on|off» недостаёт значений: дано 3 из 7"},
+      {{"-c", "QX-1", "pins", "0", "FOO", "0", "0", "0", "0", "on"},
+       "неизвестное значение «FOO» для IO1 в шаге «pins»; допустимы: DIG_IN1, DIG_IN2, DIGOUT, "
+       "DEF_VAL или число от 0 до 65535"},
+      {{"-c", "QX-1", "pins", "0", "0", "0", "0", "DIG_IN1", "0", "on"},
+       "неизвестное значение «DIG_IN1» для DIGOUT1 в шаге «pins»; допустимы: CONST_LOW, "
+       "CONST_HIGH, USERIO0, USERIO1, DIGIN1, DIGIN2, START_OUT, SECOND_OUT, DEFAULT или число "
+       "от 0 до 65535"},
+      {{"-c", "QX-1", "pins", "0", "0", "0", "0", "0", "65536", "on"}, "«65536» для DIGOUT2"},
+      {{"-c", "QX-1", "pins", "0", "0", "0", "0", "0", "0", "2"},
+       "неизвестное значение «2» для on|off в шаге «pins»; допустимы: off, on или число от 0 до 1"},
+      {{"-c", "QX-1", "seconds-start", "70000"},
+       "неизвестное значение «70000» для SOURCE в шаге «seconds-start»; допустимы: MARK_OFF, "
+       "MARK_EXT_DIGIN1_RISE, MARK_EXT_DIGIN1_FALL, MARK_EXT_DIGIN2_RISE, MARK_EXT_DIGIN2_FALL, "
+       "MARK_INTERNAL или число от 0 до 65535"},
+      {{"-c", "QX-1", "start-mark", "on"}, "«on» для SOURCE в шаге «start-mark»"},
+      {{"-c", "QX-1", "seconds-start"}, "недостаёт значений: дано 0 из 1"},
+      {{"-c", "QX-1", "watch", "5s"}, "неверное число секунд «5s» в шаге «watch»"},
+      {{"-c", "QX-1", "watch", "4294967296"}, "«4294967296»"},
+      {{"-c", "QX-1", "info", "watch", "-1"}, "1"},  // an unknown option to Qt's parser
+  };
+  for (const auto& Case : Cases) {
+    Fake.Calls.clear();
+    const TRun R = Run(Case.Arguments);
+    EXPECT_EQ(R.Status, 2) << Case.Says;
+    EXPECT_TRUE(Fake.Calls.empty()) << Case.Says;
+    EXPECT_EQ(R.Out, "");
+    EXPECT_TRUE(R.Err.starts_with("qx_synch_cli: ")) << R.Err;
+    EXPECT_NE(R.Err.find(Case.Says), std::string::npos) << R.Err;
+    EXPECT_TRUE(R.Err.ends_with("\nСправка: qx_synch_cli --help\n")) << R.Err;
+  }
+}
+
+TEST(CodeTable, NamesInAnyCaseWithOrWithoutPrefixAndNumbersInRange) {
+  const struct {
+    const TCodeTable& Table;
+    const char* Text;
+    std::optional<uint16_t> Code;
+  } Cases[] = {
+      {TCodeTable::UserIo(), "DIG_IN1", 0},
+      {TCodeTable::UserIo(), "dig_in2", 1},
+      {TCodeTable::UserIo(), "Zmk_UserIO_DigOut", 2},
+      {TCodeTable::UserIo(), "DEF_VAL", 3},
+      {TCodeTable::UserIo(), "0", 0},
+      {TCodeTable::UserIo(), "65535", 65535},
+      {TCodeTable::UserIo(), "000012", 12},
+      {TCodeTable::UserIo(), "65536", std::nullopt},
+      {TCodeTable::UserIo(), "99999999999999999999", std::nullopt},
+      {TCodeTable::UserIo(), "-1", std::nullopt},
+      {TCodeTable::UserIo(), "+1", std::nullopt},
+      {TCodeTable::UserIo(), "0x2", std::nullopt},
+      {TCodeTable::UserIo(), " 1", std::nullopt},
+      {TCodeTable::UserIo(), "", std::nullopt},
+      {TCodeTable::UserIo(), "CONST_LOW", std::nullopt},
+      {TCodeTable::UserIo(), "USERIO_DIG_IN1", std::nullopt},
+      {TCodeTable::UserIo(), "DIG_IN1 ", std::nullopt},
+      {TCodeTable::DigOut(), "const_low", 0},
+      {TCodeTable::DigOut(), "CONST_HIGH", 1},
+      {TCodeTable::DigOut(), "USERIO0", 2},
+      {TCodeTable::DigOut(), "userio1", 3},
+      {TCodeTable::DigOut(), "DIGIN1", 4},
+      {TCodeTable::DigOut(), "DIGIN2", 5},
+      {TCodeTable::DigOut(), "START_OUT", 6},
+      {TCodeTable::DigOut(), "SECOND_OUT", 7},
+      {TCodeTable::DigOut(), "ZMK_DIGOUT_DEFAULT", 8},
+      {TCodeTable::DigOut(), "DIG_IN1", std::nullopt},
+      {TCodeTable::DigOut(), "ENABLED", std::nullopt},
+      {TCodeTable::MarkSource(), "MARK_OFF", 0},
+      {TCodeTable::MarkSource(), "mark_ext_digin1_rise", 1},
+      {TCodeTable::MarkSource(), "EXT_DIGIN1_FALL", 2},
+      {TCodeTable::MarkSource(), "MARK_EXT_DIGIN2_RISE", 3},
+      {TCodeTable::MarkSource(), "Ext_Digin2_Fall", 4},
+      {TCodeTable::MarkSource(), "internal", 5},
+      {TCodeTable::MarkSource(), "MARK_MARK_INTERNAL", std::nullopt},
+      {TCodeTable::MarkSource(), "10", 10},
+      {TCodeTable::Enable(), "on", 1},
+      {TCodeTable::Enable(), "OFF", 0},
+      {TCodeTable::Enable(), "enabled", 1},
+      {TCodeTable::Enable(), "ZMK_DIGOUT_DISABLED", 0},
+      {TCodeTable::Enable(), "1", 1},
+      {TCodeTable::Enable(), "2", std::nullopt},
+      {TCodeTable::Enable(), "yes", std::nullopt},
+  };
+  for (const auto& Case : Cases) EXPECT_EQ(Case.Table.Read(Case.Text), Case.Code) << Case.Text;
+}
+
+TEST_F(Cli, HelpListsEveryStepAndEveryCodeNameAndVersionItsNumber) {
+  const TRun R = Run({"--help"});
+  EXPECT_EQ(R.Status, 0);
+  EXPECT_EQ(R.Err, "");
+  EXPECT_TRUE(Fake.Calls.empty());
+  for (const std::string& Step : TStepParser::StepNames())
+    EXPECT_NE(R.Out.find("\n  " + Step), std::string::npos) << Step;
+  for (const auto* Table :
+       {&TCodeTable::UserIo(), &TCodeTable::DigOut(), &TCodeTable::MarkSource()})
+    for (const auto& Entry : Table->Names())
+      EXPECT_NE(R.Out.find("  " + std::to_string(Entry.Code) + "  " + Entry.Name + "\n"),
+                std::string::npos)
+          << Entry.Name;
+  for (const char* Text : {"--crate", "--format", "on|off", "IO0 IO1 IO2 IO3 DIGOUT1 DIGOUT2"})
+    EXPECT_NE(R.Out.find(Text), std::string::npos) << Text;
+
+  const TRun V = Run({"--version"});
+  EXPECT_EQ(V.Status, 0);
+  EXPECT_EQ(V.Out, "qx_synch_cli 9.8.7\n");
+}
+
+// From each wake-up on, the open crate shows the counts the function gives
+// for the time of the watch; the first sample sees the record as opened (0).
+void CountsFollow(TScriptedClock& Clock, std::function<uint32_t(int64_t)> Counts) {
+  Clock.OnWake = [&Clock, Counts](int64_t Ms) {
+    TFakeZmk::Get().SetMarkCounters(Counts(Ms));
+    (void)Clock;
+  };
+}
+
+TEST_F(Cli, WatchSamplesEveryHundredMillisecondsForItsSecondsInEachFormat) {
+  const struct {
+    const char* Format;
+    std::string Header, First, Second, Last;
+  } Cases[] = {
+      {"text", "", "0 0 0", "100 0 2", "2000 2 2"},
+      {"csv", "ms,seconds,starts", "0,0,0", "100,0,2", "2000,2,2"},
+      {"json", "", "{\"ms\":0,\"seconds\":0,\"starts\":0}",
+       "{\"ms\":100,\"seconds\":0,\"starts\":2}", "{\"ms\":2000,\"seconds\":2,\"starts\":2}"},
+  };
+  for (const auto& Case : Cases) {
+    TScriptedClock Clock;
+    CountsFollow(Clock, [](int64_t Ms) { return (2u << 16) | static_cast<uint32_t>(Ms / 1000); });
+    const TRun R = ::Run({"--format", Case.Format, "-c", "QX-1", "watch", "2"}, Clock);
+    EXPECT_EQ(R.Status, 0) << R.Err;
+    Lines Out = SplitLines(R.Out);
+    if (!Case.Header.empty()) {
+      ASSERT_FALSE(Out.empty());
+      EXPECT_EQ(Out[0], Case.Header);
+      Out.erase(Out.begin());
+    }
+    // 0 to 2000 ms, both ends included.
+    ASSERT_EQ(Out.size(), 21u) << R.Out;
+    EXPECT_EQ(Out[0], Case.First);
+    EXPECT_EQ(Out[1], Case.Second);
+    EXPECT_EQ(Out.back(), Case.Last);
+    EXPECT_TRUE(
+        R.Err.ends_with("qx_synch_cli: итог: отсчётов 21 за 2000 мс; сбоев счёта секунд 0: "
+                        "остановок 0, скачков 0, откатов 0\n"))
+        << R.Err;
+  }
+}
+
+TEST_F(Cli, ALateSampleDelaysNoOtherAndMissedOnesAreNotMadeUp) {
+  int Sleeps = 0;
+  Clock.Late = [&Sleeps] { return ++Sleeps == 3 ? 250ms : 0ms; };
+  const TRun R = Run({"-c", "QX-1", "watch", "1"});
+  EXPECT_EQ(R.Status, 0);
+  EXPECT_EQ(R.Out,
+            "0 0 0\n100 0 0\n200 0 0\n550 0 0\n600 0 0\n700 0 0\n800 0 0\n900 0 0\n1000 0 0\n");
+}
+
+TEST_F(Cli, AMissedSecondMarkIsReportedAtOnceAndCountedInTheSummary) {
+  // One mark a second from the start, but the one due at 3 s never comes.
+  CountsFollow(Clock, [](int64_t Ms) {
+    return static_cast<uint32_t>(Ms < 3000 ? Ms / 1000 : Ms / 1000 - 1);
+  });
+  const TRun R = Run({"-c", "QX-1", "seconds-start", "MARK_INTERNAL", "watch", "6"});
+  EXPECT_EQ(R.Status, 0);
+  const Lines Err = SplitLines(R.Err);
+  const std::string Report = "qx_synch_cli: 3600 мс: счёт меток секунд стоит на 2 уже 1600 мс";
+  ASSERT_NE(std::find(Err.begin(), Err.end(), Report), Err.end()) << R.Err;
+  EXPECT_EQ(Err.back(),
+            "qx_synch_cli: итог: отсчётов 61 за 6000 мс; сбоев счёта секунд 1: "
+            "остановок 1, скачков 0, откатов 0");
+  // Reported when it happened: the samples up to then were already written.
+  EXPECT_EQ(SplitLines(R.Out)[36], "3600 2 0");
+}
+
+TEST_F(Cli, MarksStartedByTheRunAreExpectedFromTheFirstSample) {
+  // The count never moves: a fault only where the run itself started the marks.
+  const struct {
+    Lines Steps;
+    bool Reported;
+  } Cases[] = {
+      {{"seconds-start", "MARK_INTERNAL", "watch", "2"}, true},
+      {{"seconds-start", "1", "info", "watch", "2"}, true},
+      {{"seconds-start", "MARK_OFF", "watch", "2"}, false},
+      {{"seconds-start", "5", "seconds-stop", "watch", "2"}, false},
+      {{"watch", "2"}, false},
+  };
+  for (const auto& Case : Cases) {
+    Lines Arguments{"-c", "QX-1"};
+    Arguments.insert(Arguments.end(), Case.Steps.begin(), Case.Steps.end());
+    const TRun R = Run(Arguments);
+    EXPECT_EQ(R.Status, 0);
+    const bool Reported =
+        R.Err.find("qx_synch_cli: 1600 мс: счёт меток секунд стоит на 0 уже 1600 мс\n") !=
+        std::string::npos;
+    EXPECT_EQ(Reported, Case.Reported) << Case.Steps[1] << "\n" << R.Err;
+    EXPECT_EQ(R.Err.ends_with("; метки секунд не шли\n"), !Case.Reported) << R.Err;
+  }
+}
+
+TEST_F(Cli, ADoubleMarkAndACountGoingBackAreReportedTheWrapIsNot) {
+  // From 0 as opened: back across zero, the wrap, one on, two on in one sample, back.
+  const std::vector<std::pair<int64_t, uint32_t>> Script = {
+      {1000, 65535}, {2000, 0}, {3000, 1}, {3100, 3}, {4000, 2}};
+  CountsFollow(Clock, [Script](int64_t Ms) {
+    uint32_t Value = 0;
+    for (const auto& [At, Count] : Script)
+      if (Ms >= At) Value = Count;
+    return Value;
+  });
+  const TRun R = Run({"-c", "QX-1", "watch", "5"});
+  EXPECT_EQ(R.Status, 0);
+  const Lines Err = SplitLines(R.Err);
+  ASSERT_GE(Err.size(), 4u);
+  const Lines Reports(Err.end() - 4, Err.end() - 1);
+  EXPECT_EQ(Reports, (Lines{"qx_synch_cli: 1000 мс: счёт меток секунд пошёл назад (0 → 65535)",
+                            "qx_synch_cli: 3100 мс: счёт меток секунд вырос на 2 за 100 мс (1 → 3)",
+                            "qx_synch_cli: 4000 мс: счёт меток секунд пошёл назад (3 → 2)"}))
+      << R.Err;
+  EXPECT_EQ(Err.back(),
+            "qx_synch_cli: итог: отсчётов 51 за 5000 мс; сбоев счёта секунд 3: "
+            "остановок 0, скачков 1, откатов 2");
+}
+
+TEST_F(Cli, CtrlCEndsAWatchWithItsSummaryAndTheStepsAfterItRun) {
+  CountsFollow(Clock, [](int64_t Ms) {
+    if (Ms >= 2500) TInterrupt::Request();
+    return static_cast<uint32_t>(Ms / 1000);
+  });
+  const TRun R = Run({"-c", "QX-1", "seconds-start", "5", "watch", "0", "seconds-stop"});
+  EXPECT_EQ(R.Status, 0) << R.Err;
+  EXPECT_EQ(SplitLines(R.Out).size(), 25u);  // 0 to 2400 ms
+  const Lines Err = SplitLines(R.Err);
+  EXPECT_EQ(Err[Err.size() - 2],
+            "qx_synch_cli: итог: отсчётов 25 за 2400 мс; сбоев счёта секунд 0: "
+            "остановок 0, скачков 0, откатов 0");
+  EXPECT_EQ(Err.back(), "СТОП СЕКУНД!!!!");
+  EXPECT_EQ(Fake.Calls.back().Function, EZmk::StopSecondMark);
+}
+
+#ifndef _WIN32
+TEST_F(Cli, AClosedPipeEndsTheOutputQuietlyAndTheSetUpGoesOn) {
+  int Ends[2];
+  ASSERT_EQ(pipe(Ends), 0);
+  close(Ends[0]);
+  std::FILE* Out = fdopen(Ends[1], "w");
+  const TRun R = ::Run({"-c", "QX-1", "info", "watch", "0", "seconds-stop"}, Clock, Out);
+  std::fclose(Out);
+  EXPECT_EQ(R.Status, 0) << R.Err;
+  EXPECT_EQ(R.Err.find("не удалось"), std::string::npos) << R.Err;
+  EXPECT_EQ(Fake.Calls.back().Function, EZmk::StopSecondMark);
+}
+#endif
+
+#ifdef __linux__
+TEST_F(Cli, AnOutputThatCannotBeWrittenIsAFailedStep) {
+  std::FILE* Out = std::fopen("/dev/full", "w");
+  ASSERT_NE(Out, nullptr);
+  const TRun R = ::Run({"-c", "QX-1", "info", "seconds-stop"}, Clock, Out);
+  std::fclose(Out);
+  EXPECT_EQ(R.Status, 1);
+  const Lines Err = SplitLines(R.Err);
+  EXPECT_EQ(Err[Err.size() - 2],
+            "qx_synch_cli: не удалось вывести данные: " + std::string(std::strerror(ENOSPC)));
+  EXPECT_EQ(Fake.Count(EZmk::StopSecondMark), 0);
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef SIGPIPE
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+  QCoreApplication Application(argc, argv);
+  QCoreApplication::setApplicationName("qx_synch_cli");
+  QCoreApplication::setApplicationVersion("9.8.7");
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
