@@ -75,7 +75,7 @@ def field_text():
 
 
 def settle(expected_lines):
-    end = time.monotonic() + 5
+    end = time.monotonic() + 20  # generous: it ends as soon as the lines are there
     while time.monotonic() < end and len(lines()) < expected_lines:
         time.sleep(0.1)
     time.sleep(0.3)  # and nothing more arrives

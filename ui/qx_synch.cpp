@@ -11,7 +11,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -69,10 +68,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), Controller(*this) {
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
   resize(862, 613);
-  if (const QScreen* Screen = screen())
-    move(PlaceOnScreen({235, 220}, frameGeometry().size(), Screen->availableGeometry()));
-  else
-    move(235, 220);
+  TScreenPlace::Keep(this, {235, 220});
 
   CreateTopStrip();
 
