@@ -14,6 +14,8 @@ import time
 
 import pyatspi
 
+from atspitree import application, find
+
 scratch = sys.argv[1]
 record_file = sys.argv[3] if len(sys.argv) > 3 and sys.argv[2] == "--record" else None
 debug_log = os.path.join(scratch, "orca-debug.txt")
@@ -144,25 +146,6 @@ def step(name, keys=(), expect=None, seconds=30):
     if expect is not None and heard is None:
         fail("%s: expected speech matching %r, heard %s" % (name, expect, said))
     return said
-
-
-def find(node, role, name=None):
-    for child in node:
-        if child is None:
-            continue
-        if child.getRoleName() == role and (name is None or child.name == name):
-            return child
-        found = find(child, role, name)
-        if found is not None:
-            return found
-    return None
-
-
-def application():
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == "qx_synch":
-            return app
-    return None
 
 
 def children(node):

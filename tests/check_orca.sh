@@ -6,6 +6,8 @@
 # Usage: check_orca.sh PROGRAM [--record FILE]
 # ORCA_KEEP=DIR keeps Orca's debug log and the program's output there.
 set -uo pipefail
+# The checks share a module in the source tree: compile nothing beside it.
+export PYTHONDONTWRITEBYTECODE=1
 program=$1
 shift
 here=$(cd "$(dirname "$0")" && pwd)
