@@ -77,14 +77,15 @@ vendor-check: build
 layering-check: deps
 	bash scripts/layering-check.sh $(JOBS)
 
-# The layers under the window for Windows: MinGW-w64 cross builds, tests under Wine.
+# The program for Windows: MinGW-w64 cross builds (Qt from Debian's source,
+# cached outside the tree), tests, the real window and the installers under Wine.
 windows-check:
 	@bash scripts/deps.sh windows
 	bash scripts/windows-check.sh $(JOBS)
 
 clean:
 	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz build-vendor build-bench \
-	  build-win64 build-win32 build-win32-stdcall build-layering
+	  build-win64 build-win32 build-win32-stdcall build-win64-qt build-win32-qt build-layering
 
 # Release build of the benchmarks, then one table of every figure and its ratio.
 bench:

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Everything under the window, cross-built for Windows with MinGW-w64 and run
-# under Wine: x86_64, and i686 with the default calling convention and with
-# __stdcall. Checks the stand-in's export table, the test programs' import
-# tables and the counters' one 32-bit load, then runs every test program.
+# The program for Windows, cross-built with MinGW-w64 and run under Wine.
+# Everything under the window: x86_64, and i686 with the default calling
+# convention and with __stdcall; checks the stand-in's export table, the test
+# programs' import tables and the counters' one 32-bit load, then runs every
+# test program. The whole program, for x86_64 and i686, against Qt built from
+# Debian's source (scripts/qt-windows.sh, cached): qx_synch.exe's import table,
+# the window tests on the offscreen platform, the real window on an X display,
+# the installer and its ZIP (installed, started, uninstalled).
 # Usage: windows-check.sh [JOBS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -58,7 +62,40 @@ check_build() {  # name arch zmkapi_call wine
   (cd "$dir" && ctest --output-on-failure -j "$jobs")
 }
 
+check_program() {  # name arch wine
+  local name=$1 arch=$2 wine=$3
+  local dir=build-$name-qt objdump=$arch-w64-mingw32-objdump qt
+  echo "== $name: Qt for Windows"
+  qt=$(bash scripts/qt-windows.sh "$arch" "$jobs")
+  echo "== $name: the program against $qt"
+  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-$arch.cmake -DCMAKE_BUILD_TYPE=Release \
+    "-DQt6_DIR=$qt/lib/cmake/Qt6" -DQT_HOST_PATH=/usr -DQX_GTEST_SOURCE=/usr/src/googletest >/dev/null
+  cmake --build "$dir" -j "$jobs" >/dev/null
+
+  local exe subsystem headers names
+  for exe in qx_synch.exe qx_synch_cli.exe; do
+    [ "$exe" = qx_synch.exe ] && subsystem="Windows GUI" || subsystem="Windows CUI"
+    headers=$($objdump -p "$dir/bin/$exe")
+    echo "$exe: $(grep -m1 '^Subsystem' <<<"$headers")"
+    grep -q "^Subsystem.*($subsystem)" <<<"$headers" || fail "$name: $exe is not a $subsystem program"
+    echo "$exe imports: $(awk '/DLL Name:/ {print $3}' <<<"$headers" | tr '\n' ' ')"
+    # The names imported from zmkapi.dll: by name (a hint and a name, no ordinal).
+    names=$(sed -n '/DLL Name: zmkapi.dll/,/^$/p' <<<"$headers" | awk 'NR > 2 && NF == 3 {print $3}' |
+      sort | tr '\n' ' ')
+    echo "$exe imports from zmkapi.dll: $names"
+    [ "$names" = "$nine " ] || fail "$name: $exe does not import exactly the nine names from zmkapi.dll"
+  done
+
+  echo "== $name: tests under $(basename "$wine")"
+  export WINEPREFIX=$PWD/$dir/wineprefix
+  [ "$arch" = i686 ] && export WINEARCH=win32 || unset WINEARCH
+  bash scripts/wine-prefix.sh "$WINEPREFIX" "$wine"
+  (cd "$dir" && ctest --output-on-failure -j "$jobs")
+}
+
 check_build win64 x86_64 "" /usr/lib/wine/wine64
 check_build win32 i686 "" /usr/lib/wine/wine
 check_build win32-stdcall i686 __stdcall /usr/lib/wine/wine
-echo "windows-check: all builds pass"
+check_program win64 x86_64 /usr/lib/wine/wine64
+check_program win32 i686 /usr/lib/wine/wine
+echo "windows-check: all builds pass; installers in build-win64-qt/ and build-win32-qt/"

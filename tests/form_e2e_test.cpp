@@ -1,5 +1,11 @@
 // The whole program's window against the stand-in library, clock driven by the test.
+#ifdef _WIN32
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <malloc.h>
+#endif
 
 #include <QApplication>
 #include <QGroupBox>
@@ -23,6 +29,26 @@ constexpr bool Sanitized = false;
 #else
 constexpr bool Sanitized = false;
 #endif
+
+// Bytes the C heap has handed out and not taken back.
+static long long HeapBytesInUse() {
+#ifdef _WIN32
+  // The C runtime allocates from the process's heaps.
+  HANDLE Heaps[64];
+  const DWORD Count = GetProcessHeaps(64, Heaps);
+  long long Used = 0;
+  for (DWORD I = 0; I < Count && I < 64; ++I) {
+    PROCESS_HEAP_ENTRY Entry{};
+    HeapLock(Heaps[I]);
+    while (HeapWalk(Heaps[I], &Entry))
+      if (Entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) Used += Entry.cbData;
+    HeapUnlock(Heaps[I]);
+  }
+  return Used;
+#else
+  return static_cast<long long>(mallinfo2().uordblks);
+#endif
+}
 
 class TFormE2ETest : public QObject {
   Q_OBJECT
@@ -91,7 +117,7 @@ class TFormE2ETest : public QObject {
     QStringList Expected;
     for (int I = 0; I < Form.LOG->count(); ++I) Expected << Form.LOG->item(I)->text();
 
-    const auto HeapInUse = [] { return static_cast<long long>(mallinfo2().uordblks); };
+    const auto HeapInUse = HeapBytesInUse;
     long long HeapAtStart = 0;
     int Starts = 0;
     const int StepSeconds = 100;

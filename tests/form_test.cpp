@@ -333,7 +333,12 @@ class TFormTest : public QObject {
     QCOMPARE(Form->font().pixelSize(), 11);
     // "MS Sans Serif" exists only on Windows; here its like, and only families
     // that can be found, so that none is looked up in vain.
+#ifdef Q_OS_WIN
+    QCOMPARE(Form->font().families(),
+             (QStringList{"Microsoft Sans Serif", "Tahoma", "MS Sans Serif"}));
+#else
     QCOMPARE(Form->font().families(), (QStringList{"Liberation Sans", "DejaVu Sans"}));
+#endif
     QCOMPARE(Form->backgroundRole(), QPalette::Button);
     QCOMPARE(Form->Button1->text(), QString("Od"));
     QCOMPARE(Form->N1->text(), QString("Очистить!"));
