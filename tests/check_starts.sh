@@ -5,7 +5,8 @@
 # must not act on: an unknown platform, and a style sheet that is a FIFO
 # nobody writes, so that reading it would hang. The window's class and
 # instance are the ones its desktop entry names, and it carries an icon.
-# Without a display it says so in one line and ends with 1.
+# Without a display it says so in one line and ends with 1; with one that
+# does not answer, it says so after Qt's own warning, and ends with 1.
 # Usage: check_starts.sh PROGRAM DESKTOP_ENTRY
 set -uo pipefail
 program=$1 desktop=$2
@@ -20,6 +21,15 @@ if [ -z "${QX_IN_XVFB:-}" ]; then
     exit 1
   fi
   echo "without a display: exit 1, $(cat "$scratch/err")"
+  # A display named but not answering: Qt's own word on it, then ours.
+  env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY="$scratch/none:0" "$program" >"$scratch/out" 2>"$scratch/err"
+  rc=$?
+  if [ $rc -ne 1 ] || [ -s "$scratch/out" ] ||
+     ! grep -q "could not open a window on the graphical display (DISPLAY=$scratch/none:0).*xvfb-run" <<<"$(tail -1 "$scratch/err")"; then
+    echo "with a display that does not answer: exit $rc, stdout '$(cat "$scratch/out")', stderr '$(cat "$scratch/err")'"
+    exit 1
+  fi
+  echo "with a display that does not answer: exit 1, $(tail -1 "$scratch/err")"
   rm -rf "$scratch"
   QX_IN_XVFB=1 exec bash "$(dirname "$0")/xvfb.sh" 1280x1024x24 bash "$0" "$@"
 fi

@@ -1,8 +1,29 @@
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 
 #include "application.h"
 #include "qx_synch.h"
+
+namespace {
+
+QtMessageHandler QtsOwnHandler = nullptr;
+
+// While the application starts, the one fatal message Qt gives is that no
+// platform could be opened (a display that does not answer, for instance):
+// say what is missing in one line and end with 1 instead of aborting.
+void OnStartMessage(QtMsgType Type, const QMessageLogContext& Context, const QString& Text) {
+  if (Type != QtFatalMsg) return QtsOwnHandler(Type, Context, Text);
+  const QByteArray Display = qgetenv("DISPLAY");
+  std::fprintf(stderr,
+               "qx_synch could not open a window on the graphical display%s%s%s; run it on a "
+               "desktop, or under a virtual one: xvfb-run -a qx_synch\n",
+               Display.isEmpty() ? "" : " (DISPLAY=", Display.constData(),
+               Display.isEmpty() ? "" : ")");
+  std::_Exit(1);
+}
+
+}  // namespace
 
 int main(int, char**) {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
@@ -23,7 +44,9 @@ int main(int, char**) {
   char Name[] = "qx_synch";
   int QtArgc = 1;
   char* QtArgv[] = {Name, nullptr};
+  QtsOwnHandler = qInstallMessageHandler(OnStartMessage);
   QApplication Application(QtArgc, QtArgv);
+  qInstallMessageHandler(QtsOwnHandler);
   SetUpApplication(Application);
   TForm1 Form1;
   Form1.show();
