@@ -44,7 +44,7 @@ asan:
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
 	  "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined $(SANITIZE_FLAGS)"
 	cmake --build build-asan -j $(JOBS)
-	cd build-asan && ctest --output-on-failure -j $(JOBS) -E '^(install_layout|debian_package)$$'
+	cd build-asan && ctest --output-on-failure -j $(JOBS) -E '^(install_layout|debian_package|debian_packages_reproducible)$$'
 
 tsan:
 	@bash scripts/deps.sh sanitizers

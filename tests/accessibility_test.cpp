@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 #include "fakezmk.h"
@@ -177,7 +178,9 @@ class TAccessibilityTest : public QObject {
       for (int I = 0; I < List->childCount(); ++I)
         Entries << List->child(I)->text(QAccessible::Name);
       QStringList Expected;
-      for (int I = 0; I < Combo->count(); ++I) Expected << Combo->itemText(I);
+      // An empty entry is heard as empty, its text left empty.
+      for (int I = 0; I < Combo->count(); ++I)
+        Expected << (Combo->itemText(I).isEmpty() ? QString("пусто") : Combo->itemText(I));
       QCOMPARE(Entries, Expected);
       QCOMPARE(Field->text(QAccessible::Value), Combo->lineEdit()->text());
       // Names and values stay as they were.
@@ -198,8 +201,7 @@ class TAccessibilityTest : public QObject {
     Fake.SetCrates({{"QX-1", 30, 1}});
     Form->Button1Click();
     QTest::keyClick(Form->ComboBox1, Qt::Key_Up);  // re-picks entry 0: a pick all the same
-    Form->ComboBox1->setFocus();
-    Press(Qt::Key_F4);
+    Form->ComboBox1->showPopup();
     QTRY_VERIFY(Form->ComboBox1->view()->isVisible());
     Press(Qt::Key_Return);
     QVERIFY(Form->Edit1->isVisible());
@@ -208,6 +210,180 @@ class TAccessibilityTest : public QObject {
     QCOMPARE(Seconds->text(QAccessible::Value), QString("1234"));
     QCOMPARE(Starts->text(QAccessible::Value), QString("4"));
     QVERIFY(Starts->state().disabled);
+  }
+
+  // A plain top-level widget is a "filler" to AT-SPI and a frame a window:
+  // Orca would drop every focus event from the strip.
+  void theWindowIsAWindowAndItsTopStripAPanel() {
+    QAccessibleInterface* Window = QAccessible::queryAccessibleInterface(Form.get());
+    QCOMPARE(Window->role(), QAccessible::Window);
+    QCOMPARE(Window->text(QAccessible::Name), QString("ZMK-QX_SYNCH"));
+    QVERIFY(Window->state().active);
+    QAccessibleInterface* Strip = QAccessible::queryAccessibleInterface(Form->Panel1);
+    QCOMPARE(Strip->role(), QAccessible::Pane);
+    QCOMPARE(Strip->parent()->object(), Form.get());
+    QCOMPARE(Strip->childCount(), 2);
+  }
+
+  // Shown while the list is open, named by its field when nothing else names it.
+  void aListSaysWhetherItIsOpenAndFallsBackToItsTextForAName() {
+    TComboBox Bare(Form.get());
+    Bare.addItem("QX-7");
+    Bare.addItem("A-8");
+    Bare.setGeometry(600, 10, 100, 21);
+    Bare.show();
+    QAccessibleInterface* Face = QAccessible::queryAccessibleInterface(&Bare);
+    QCOMPARE(Face->text(QAccessible::Name), QString("QX-7"));
+    QVERIFY(Face->state().collapsed && !Face->state().expanded);
+    Bare.showPopup();
+    QTRY_VERIFY(Bare.view()->isVisible());
+    QVERIFY(Face->state().expanded && !Face->state().collapsed);
+    Bare.hidePopup();
+    QTRY_VERIFY(!Bare.view()->isVisible());
+    QVERIFY(!Face->state().expanded);
+  }
+
+  // The list's selected entry is the field's: after arrows on the closed list,
+  // and after Escape from the open one with another entry under the cursor.
+  void theListsSelectedEntryIsTheOneTheFieldShows() {
+    Fake.SetCrates({{"QX-1", 30, 1}, {"A-2", 10, 2}, {"QX-3", 31, 2}});
+    Form->Button1Click();
+    Form->ComboBox1->setFocus();
+    QAccessibleInterface* List = QAccessible::queryAccessibleInterface(Form->ComboBox1)->child(0);
+    const auto Selected = [List] {
+      QStringList Names;
+      for (int I = 0; I < List->childCount(); ++I)
+        if (List->child(I)->state().selected) Names << List->child(I)->text(QAccessible::Name);
+      return Names;
+    };
+    QCOMPARE(Selected(), QStringList{"QX-1"});
+    Press(Qt::Key_Down);
+    QCOMPARE(Form->ComboBox1->currentText(), QString("A-2"));
+    QCOMPARE(Selected(), QStringList{"A-2"});
+    Press(Qt::Key_F4);
+    QTRY_VERIFY(Form->ComboBox1->view()->isVisible());
+    Press(Qt::Key_Down);
+    QCOMPARE(Selected(), QStringList{"QX-3"});  // under the cursor while open
+    Press(Qt::Key_Escape);
+    QTRY_VERIFY(!Form->ComboBox1->view()->isVisible());
+    QCOMPARE(Form->ComboBox1->currentText(), QString("A-2"));
+    QTRY_COMPARE(Selected(), QStringList{"A-2"});
+  }
+
+  // A screen reader's bridge holds each key press and gives it back as a new
+  // event, which Qt turns into a second shortcut override: the popup, which
+  // picks on the override, would pick twice for one Enter.
+  void oneEnterInTheOpenListPicksOnceWhenTheKeyComesBack() {
+    Fake.SetCrates({{"QX-1", 30, 1}, {"A-2", 10, 2}});
+    Form->Button1Click();
+    Form->ComboBox1->setFocus();
+    Press(Qt::Key_F4);
+    QTRY_VERIFY(Form->ComboBox1->view()->isVisible());
+    QWidget* Target = QApplication::activePopupWidget()->focusWidget();
+    QVERIFY(Target);
+    Press(Qt::Key_Down);
+    const int Opens = Fake.Count(EZmk::Open);
+    Press(Qt::Key_Return);
+    QTRY_VERIFY(!Form->ComboBox1->view()->isVisible());
+    QCOMPARE(Fake.Count(EZmk::Open), Opens + 1);
+    QCoreApplication::postEvent(Target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, {}));
+    QCoreApplication::postEvent(Target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, {}));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(Fake.Count(EZmk::Open), Opens + 1);
+    // A real second pick still closes and reopens.
+    Form->ComboBox1->showPopup();
+    QTRY_VERIFY(Form->ComboBox1->view()->isVisible());
+    Press(Qt::Key_Return);
+    QTRY_VERIFY(!Form->ComboBox1->view()->isVisible());
+    QCOMPARE(Fake.Count(EZmk::Open), Opens + 2);
+    QCOMPARE(Form->LOG->findItems("Закрыт ранее открытый крейт A-2", Qt::MatchExactly).size(), 1);
+  }
+
+  // The tick sets a counter only when its value changed (a screen reader
+  // speaks every set), and still replaces what the operator typed there.
+  void theCountersAreSetOnlyWhenTheirValueChanges() {
+    Fake.SetCrates({{"QX-1", 30, 1}});
+    Form->Button1Click();
+    Form->ComboBox1Change();  // opens the selected crate
+    QVERIFY(Form->Edit1->isVisible());
+    int Sets = 0;
+    connect(Form->Edit1, &QLineEdit::textChanged, this, [&Sets] { ++Sets; });
+    connect(Form->Edit2, &QLineEdit::textChanged, this, [&Sets] { ++Sets; });
+    Fake.SetMarkCounters((2u << 16) | 7u);
+    Form->Timer1Timer();
+    QCOMPARE(Sets, 2);
+    // Setting the same text again emits no textChanged, but a screen reader
+    // hears it, and it moves the cursor to the end.
+    Form->Edit1->setCursorPosition(0);
+    for (int I = 0; I < 5; ++I) Form->Timer1Timer();
+    QCOMPARE(Sets, 2);
+    QCOMPARE(Form->Edit1->cursorPosition(), 0);
+    Fake.SetMarkCounters((2u << 16) | 8u);
+    Form->Timer1Timer();
+    QCOMPARE(Sets, 3);
+    QCOMPARE(Form->Edit1->text(), QString("8"));
+    Form->Edit1->setFocus();
+    TypeText(Form->Edit1, "55");
+    QCOMPARE(Form->Edit1->text(), QString("855"));
+    Form->Timer1Timer();
+    QCOMPARE(Form->Edit1->text(), QString("8"));
+    QCOMPARE(Form->Edit2->text(), QString("2"));
+  }
+
+  // What a screen reader reads or asks of the window, open lists included,
+  // changes nothing: no change signal, no library call, no log line.
+  void readingTheWholeTreeChangesNothing() {
+    Fake.SetCrates({{"QX-1", 30, 1}, {"A-2", 10, 2}});
+    Form->Button1Click();
+    Form->ComboBox1Change();
+    int Changes = 0;
+    for (TComboBox* Combo : Form->findChildren<TComboBox*>())
+      connect(Combo, &TComboBox::Changed, this, [&Changes] { ++Changes; });
+    const auto Calls = [this] {
+      int All = 0;
+      for (EZmk F :
+           {EZmk::Init, EZmk::Open, EZmk::Close, EZmk::GetCrates, EZmk::GetCrateInfo, EZmk::Config,
+            EZmk::StartSecondMark, EZmk::StopSecondMark, EZmk::MakeStartMark})
+        All += Fake.Count(F);
+      return All;
+    };
+    const int Before = Calls();
+    const int Lines = Form->LOG->count();
+    std::function<void(QAccessibleInterface*, int)> Read = [&](QAccessibleInterface* Face,
+                                                               int Depth) {
+      QVERIFY(Face && Face->isValid());
+      for (QAccessible::Text Kind :
+           {QAccessible::Name, QAccessible::Description, QAccessible::Value, QAccessible::Help})
+        (void)Face->text(Kind);
+      (void)Face->state();
+      (void)Face->rect();
+      (void)Face->relations();
+      if (QAccessibleActionInterface* Actions = Face->actionInterface())
+        for (const QString& Action : Actions->actionNames())
+          (void)Actions->localizedActionName(Action);
+      if (QAccessibleTextInterface* Text = Face->textInterface()) {
+        (void)Text->text(0, Text->characterCount());
+        (void)Text->cursorPosition();
+      }
+      if (QAccessibleTableInterface* Table = Face->tableInterface()) {
+        (void)Table->selectedRows();
+        (void)Table->selectedCells();
+        for (int Row = 0; Row < Table->rowCount(); ++Row) (void)Table->isRowSelected(Row);
+      }
+      if (Depth < 8)
+        for (int I = 0; I < Face->childCount(); ++I) Read(Face->child(I), Depth + 1);
+    };
+    Read(QAccessible::queryAccessibleInterface(Form.get()), 0);
+    Form->ComboBox1->showPopup();
+    QTRY_VERIFY(Form->ComboBox1->view()->isVisible());
+    Read(QAccessible::queryAccessibleInterface(Form->ComboBox1), 0);
+    Read(QAccessible::queryAccessibleInterface(Form->ComboBox1->view()), 0);
+    Form->ComboBox1->hidePopup();
+    QCoreApplication::processEvents();
+    QCOMPARE(Changes, 0);
+    QCOMPARE(Calls(), Before);
+    QCOMPARE(Form->LOG->count(), Lines);
   }
 
   void aWholeSessionFromTheKeyboardAlone() {

@@ -30,24 +30,50 @@ class TApplicationTest : public QObject {
     QCOMPARE(QGuiApplication::desktopFileName(), QString("org.qxsynch.QxSynch"));
   }
 
-  void aWindowIsMovedIntoTheScreenNeverResized_data() {
+  void theFramedWindowLiesInTheAreaSmallerOnlyWhereLarger_data() {
+    QTest::addColumn<QMargins>("Frame");
     QTest::addColumn<QRect>("Available");
-    QTest::addColumn<QPoint>("Place");
-    // The window's outer size is 870 x 640.
-    QTest::newRow("fits") << QRect(0, 0, 1280, 1024) << QPoint(235, 220);
-    QTest::newRow("too low") << QRect(0, 0, 1280, 720) << QPoint(235, 80);
-    QTest::newRow("too far right") << QRect(0, 0, 1000, 1024) << QPoint(130, 220);
-    QTest::newRow("800x600: larger") << QRect(0, 0, 800, 600) << QPoint(0, 0);
-    QTest::newRow("scaled 2x on 1280x1024") << QRect(0, 0, 640, 512) << QPoint(0, 0);
-    QTest::newRow("area with a panel") << QRect(0, 32, 1024, 736) << QPoint(154, 128);
-    QTest::newRow("second screen") << QRect(1280, 0, 1920, 1080) << QPoint(1280, 220);
-    QTest::newRow("narrow area, offset") << QRect(50, 40, 600, 700) << QPoint(50, 100);
+    QTest::addColumn<qreal>("Ratio");
+    QTest::addColumn<QRect>("Outer");
+    // The window's client is 862 x 613; no frame, a Windows-like one, openbox's.
+    const QMargins None, Thin(4, 23, 4, 4), Openbox(1, 20, 1, 5);
+    QTest::newRow("fits") << Thin << QRect(0, 0, 1280, 1024) << qreal(1)
+                          << QRect(235, 220, 870, 640);
+    QTest::newRow("too low") << Thin << QRect(0, 0, 1280, 720) << qreal(1)
+                             << QRect(235, 80, 870, 640);
+    QTest::newRow("too far right")
+        << Thin << QRect(0, 0, 1000, 1024) << qreal(1) << QRect(130, 220, 870, 640);
+    QTest::newRow("area with a panel")
+        << Thin << QRect(0, 32, 1024, 736) << qreal(1) << QRect(154, 128, 870, 640);
+    QTest::newRow("second screen")
+        << Thin << QRect(1280, 0, 1920, 1080) << qreal(1) << QRect(1280, 220, 870, 640);
+    QTest::newRow("openbox, 1024x768")
+        << Openbox << QRect(0, 0, 1024, 768) << qreal(1) << QRect(160, 130, 864, 638);
+    QTest::newRow("no frame, 1024x768")
+        << None << QRect(0, 0, 1024, 768) << qreal(1) << QRect(162, 155, 862, 613);
+    QTest::newRow("exactly the area")
+        << Openbox << QRect(0, 0, 864, 638) << qreal(1) << QRect(0, 0, 864, 638);
+    QTest::newRow("800x600: larger")
+        << Thin << QRect(0, 0, 800, 600) << qreal(1) << QRect(0, 0, 800, 600);
+    // Scaled, a few units are kept free for the roundings on the way to the screen.
+    QTest::newRow("scaled 2x on 1280x1024")
+        << QMargins(1, 10, 1, 3) << QRect(0, 0, 640, 512) << qreal(2) << QRect(0, 0, 637, 509);
+    QTest::newRow("scaled 1.5x on 1280x1024")
+        << QMargins(1, 13, 1, 3) << QRect(0, 0, 853, 683) << qreal(1.5) << QRect(0, 51, 850, 629);
+    QTest::newRow("scaled 1.5x on 1920x1200") << QMargins(1, 13, 1, 3) << QRect(0, 0, 1280, 800)
+                                              << qreal(1.5) << QRect(235, 168, 864, 629);
+    QTest::newRow("narrow area, offset")
+        << Thin << QRect(50, 40, 600, 700) << qreal(1) << QRect(50, 100, 600, 640);
+    QTest::newRow("low area, offset")
+        << Openbox << QRect(100, 40, 1200, 600) << qreal(1) << QRect(235, 40, 864, 600);
   }
 
-  void aWindowIsMovedIntoTheScreenNeverResized() {
+  void theFramedWindowLiesInTheAreaSmallerOnlyWhereLarger() {
+    QFETCH(QMargins, Frame);
     QFETCH(QRect, Available);
-    QFETCH(QPoint, Place);
-    QCOMPARE(PlaceOnScreen({235, 220}, QSize(870, 640), Available), Place);
+    QFETCH(qreal, Ratio);
+    QFETCH(QRect, Outer);
+    QCOMPARE(TScreenPlace::Fit({235, 220}, QSize(862, 613), Frame, Available, Ratio), Outer);
   }
 };
 

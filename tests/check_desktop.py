@@ -9,6 +9,8 @@ import time
 
 import pyatspi
 
+from atspitree import application, find
+
 
 def fail(message):
     print("FAIL:", message)
@@ -28,25 +30,6 @@ def wait_for(what, probe, seconds=30):
             return value
         time.sleep(0.1)
     fail("timed out waiting for " + what)
-
-
-def find(node, role, name=None):
-    for child in node:
-        if child is None:
-            continue
-        if child.getRoleName() == role and (name is None or child.name == name):
-            return child
-        found = find(child, role, name)
-        if found is not None:
-            return found
-    return None
-
-
-def application():
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == "qx_synch":
-            return app
-    return None
 
 
 app = wait_for("qx_synch on the accessibility bus", application)

@@ -4,6 +4,8 @@
 # bus (check_desktop.py).
 # Usage: check_desktop.sh PROGRAM
 set -uo pipefail
+# The checks share a module in the source tree: compile nothing beside it.
+export PYTHONDONTWRITEBYTECODE=1
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
 unset QT_QPA_PLATFORM

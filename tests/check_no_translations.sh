@@ -9,5 +9,9 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/translations"
 cp "$program" "$scratch/qx_synch"
+# The copy finds the crate library where the program does: the build's search
+# path is relative to the program.
+zmkapi=$(ldd "$program" | sed -n 's|.*libzmkapi.so => \(.*\)/libzmkapi.so .*|\1|p')
+export LD_LIBRARY_PATH=$zmkapi${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
 printf '[Paths]\nPlugins=%s\nTranslations=%s\n' "$plugins" "$scratch/translations" >"$scratch/qt.conf"
 bash "$here/check_starts.sh" "$scratch/qx_synch" "$desktop"

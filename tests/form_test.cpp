@@ -173,24 +173,33 @@ class TFormTest : public QObject {
     QCOMPARE(Fake.Count(EZmk::MakeStartMark), Clicks);
   }
 
-  // Run on several screens (see CMakeLists.txt): the window lies within the
-  // available area, at 235, 220 where it fits there, and keeps its size.
+  // Run on several screens (see CMakeLists.txt): the frame lies within the
+  // available area, at 235, 220 where it fits there; the window keeps its
+  // designed size along a side where the framed window fits, else the frame
+  // starts at the area's edge and spans it, but for the few units a scaled
+  // screen keeps free for rounding.
   void windowOpensWithinTheScreen() {
     const QRect Area = Form->screen()->availableGeometry();
     const QRect Outer = Form->frameGeometry();
-    QCOMPARE(Form->size(), QSize(862, 613));
-    const bool Fits = QRect(QPoint(235, 220), Outer.size()).intersected(Area) ==
-                      QRect(QPoint(235, 220), Outer.size());
-    if (Fits) QCOMPARE(Outer.topLeft(), QPoint(235, 220));
-    if (Outer.width() <= Area.width())
-      QVERIFY(Outer.left() >= Area.left() && Outer.right() <= Area.right());
-    else
-      QCOMPARE(Outer.left(), Area.left());
-    if (Outer.height() <= Area.height())
-      QVERIFY(Outer.top() >= Area.top() && Outer.bottom() <= Area.bottom());
-    else
-      QCOMPARE(Outer.top(), Area.top());
-    qInfo("screen %dx%d, window at %d,%d", Area.width(), Area.height(), Outer.x(), Outer.y());
+    const QSize Frame = Outer.size() - Form->size();
+    const int Slack = Form->screen()->devicePixelRatio() == 1 ? 0 : 3;
+    const auto Side = [Slack](int Start, int Length, int Client, int Designed, int Margins,
+                              int Wanted, int AreaStart, int AreaLength) {
+      QVERIFY(Start >= AreaStart && Start + Length <= AreaStart + AreaLength);
+      if (Designed + Margins + Slack <= AreaLength) {
+        QCOMPARE(Client, Designed);
+        if (Wanted + Length + Slack <= AreaStart + AreaLength) QCOMPARE(Start, Wanted);
+      } else {
+        QCOMPARE(Start, AreaStart);
+        QVERIFY(Length >= AreaLength - Slack);
+      }
+    };
+    Side(Outer.x(), Outer.width(), Form->width(), 862, Frame.width(), 235, Area.x(), Area.width());
+    if (QTest::currentTestFailed()) return;
+    Side(Outer.y(), Outer.height(), Form->height(), 613, Frame.height(), 220, Area.y(),
+         Area.height());
+    qInfo("screen %dx%d, frame %dx%d at %d,%d", Area.width(), Area.height(), Outer.width(),
+          Outer.height(), Outer.x(), Outer.y());
   }
 
   // Run with the default fonts and with DejaVu alone (see CMakeLists.txt):

@@ -1,6 +1,7 @@
 // TLogList: the log's own line layout, its scrolling, keyboard and mouse, and painting.
 #include "ui/loglist.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QPaintEvent>
@@ -39,6 +40,7 @@ class TLogListTest : public QObject {
     Log->setGeometry(0, 0, 300, 200);
     Log->setSelectionMode(QAbstractItemView::SingleSelection);
     Window->show();
+    Window->activateWindow();  // on X without a window manager, too
     QVERIFY(QTest::qWaitForWindowActive(Window));
   }
 
@@ -177,6 +179,58 @@ class TLogListTest : public QObject {
                  qPrintable(QString("%1 px: %2 for %3").arg(Pixels).arg(Reach).arg(Needed)));
       }
     }
+  }
+
+  // The longest line removed, the range shrinks to what is left.
+  void removingTheLongestLineNarrowsTheRange() {
+    Fill(3);
+    Log->addItem(QString(200, QChar('W')));
+    Fill(2);
+    QVERIFY(Log->horizontalScrollBar()->maximum() > 0);
+    delete Log->takeItem(3);
+    QApplication::processEvents();
+    QCOMPARE(Log->horizontalScrollBar()->maximum(), 0);
+  }
+
+  // A screen reader is told the line that became current, and the selected
+  // one, by its row, and the focused line is the current one.
+  void screenReadersAreToldTheCurrentLine() {
+    Fill(30);
+    static QList<std::pair<QAccessible::Event, int>> Events;
+    static QObject* Watched;
+    Watched = Log;
+    Events.clear();
+    QAccessible::setActive(true);
+    if (!QAccessible::isActive()) {
+      if (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+        QFAIL("accessibility is off");
+      QSKIP("no accessibility on this platform: with_atspi.sh runs it on X");
+    }
+    const auto Previous = QAccessible::installUpdateHandler([](QAccessibleEvent* Event) {
+      if (Event->object() == Watched) Events.append({Event->type(), Event->child()});
+    });
+    Log->setFocus();
+    Log->setCurrentRow(0);
+    QAccessibleInterface* Face = QAccessible::queryAccessibleInterface(Log);
+    for (const auto& [Key, Row] : {std::pair{Qt::Key_End, 29},
+                                   {Qt::Key_Up, 28},
+                                   {Qt::Key_Home, 0},
+                                   std::pair{Qt::Key_Down, 1}}) {
+      Events.clear();
+      QTest::keyClick(Log, Key);
+      QVERIFY2(Events.contains(std::pair{QAccessible::Focus, Row}),
+               qPrintable(QString::number(Row)));
+      QVERIFY(Events.contains(std::pair{QAccessible::SelectionAdd, Row}));
+      QAccessibleInterface* Line = Face->child(Row);
+      QVERIFY(Line);
+      QCOMPARE(Line->text(QAccessible::Name), QString("line %1").arg(Row));
+      QVERIFY(Line->state().focused);
+      QVERIFY(Line->state().selected);
+      for (int Other : {0, 1, 28, 29})
+        if (Other != Row) QVERIFY(!Face->child(Other)->state().focused);
+    }
+    QAccessible::installUpdateHandler(Previous);
+    QAccessible::setActive(false);
   }
 
   void linesArePaintedWhereTheyStand() {

@@ -1,5 +1,7 @@
 #include "combobox.h"
 
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -22,6 +24,11 @@ TComboBox::TComboBox(QWidget* Parent) : QComboBox(Parent) {
   disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
   connect(lineEdit(), &QLineEdit::textEdited, this, &TComboBox::TextEdited);
   connect(this, &QComboBox::activated, this, &TComboBox::Picked);
+  // Ahead of the popup's own filter, which picks on the Enter key's shortcut
+  // override (installed later, so it runs first).
+  view()->installEventFilter(this);
+  // The list's selected entry is the one the field shows, also while it is closed.
+  connect(this, &QComboBox::currentIndexChanged, this, &TComboBox::ShowCurrentInList);
 }
 
 int TComboBox::FirstStartingWith(const QString& Text) const {
@@ -36,6 +43,7 @@ void TComboBox::Show(int Index, const QString& Text) {
   const QSignalBlocker BlockEdit(lineEdit());
   setCurrentIndex(Index);
   if (lineEdit()->text() != Text) lineEdit()->setText(Text);
+  ShowCurrentInList();
 }
 
 void TComboBox::TextEdited(const QString& Text) {
@@ -68,6 +76,33 @@ void TComboBox::showPopup() {
   QComboBox::showPopup();
   Opening = false;
   if (currentIndex() != Index || lineEdit()->text() != Text) Show(Index, Text);
+}
+
+void TComboBox::hidePopup() {
+  QComboBox::hidePopup();
+  // Once a pick (made right after the popup hides) is through, the list's
+  // selected entry is the one the field shows, also after Escape.
+  QMetaObject::invokeMethod(this, &TComboBox::ShowCurrentInList, Qt::QueuedConnection);
+}
+
+void TComboBox::ShowCurrentInList() {
+  if (view()->isVisible()) return;
+  const QModelIndex Current = model()->index(currentIndex(), modelColumn(), rootModelIndex());
+  QItemSelectionModel* Selection = view()->selectionModel();
+  // Quietly: the list is closed, so no screen reader is sent to an entry.
+  const QSignalBlocker Block(Selection);
+  Selection->setCurrentIndex(Current, QItemSelectionModel::ClearAndSelect);
+}
+
+bool TComboBox::eventFilter(QObject* Watched, QEvent* Event) {
+  // A key press that a screen reader's bridge held and gave back arrives a
+  // second time as a shortcut override, and the popup picks on the override:
+  // one Enter would pick twice. A real pick needs the popup open.
+  if (Watched == view() && Event->type() == QEvent::ShortcutOverride && !view()->isVisible()) {
+    const int Key = static_cast<QKeyEvent*>(Event)->key();
+    if (Key == Qt::Key_Return || Key == Qt::Key_Enter) return true;
+  }
+  return QComboBox::eventFilter(Watched, Event);
 }
 
 void TComboBox::keyPressEvent(QKeyEvent* Event) {

@@ -11,6 +11,7 @@ class TComboBox : public QComboBox {
   explicit TComboBox(QWidget* Parent = nullptr);
 
   void showPopup() override;
+  void hidePopup() override;
 
  signals:
   // Every pick from the list or the keyboard, and every edit of the text.
@@ -20,12 +21,14 @@ class TComboBox : public QComboBox {
  protected:
   void keyPressEvent(QKeyEvent* Event) override;
   void wheelEvent(QWheelEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   void TextEdited(const QString& Text);
   void Picked();
   int FirstStartingWith(const QString& Text) const;
   void Show(int Index, const QString& Text);
+  void ShowCurrentInList();
 
   int WheelRest = 0;  // part of a notch not yet stepped
   bool Deleting = false;

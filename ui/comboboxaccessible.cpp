@@ -35,6 +35,9 @@ QString TComboBoxAccessible::text(QAccessible::Text Kind) const {
       return Name.isEmpty() ? Field : Name;
     }
     case QAccessible::Value:
+      // An empty entry is said as in the list, by its accessible text.
+      if (Field.isEmpty() && Combo()->currentIndex() >= 0)
+        return Combo()->itemData(Combo()->currentIndex(), Qt::AccessibleTextRole).toString();
       return Field;
     default:
       return QAccessibleWidget::text(Kind);

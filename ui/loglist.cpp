@@ -1,5 +1,6 @@
 #include "loglist.h"
 
+#include <QAccessible>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -239,6 +240,31 @@ void TLogList::updateGeometries() {
   Horizontal->setPageStep(View.width());
   Horizontal->setRange(0, std::max(0, ContentWidth - View.width()));
   QAbstractItemView::updateGeometries();
+}
+
+// A screen reader is told the current and the selected line by its row: the
+// list's own code would ask a layout that is never made here.
+void TLogList::currentChanged(const QModelIndex& Current, const QModelIndex& Previous) {
+  QAbstractItemView::currentChanged(Current, Previous);
+  if (QAccessible::isActive() && Current.isValid()) {
+    QAccessibleEvent Focus(this, QAccessible::Focus);
+    Focus.setChild(Current.row());
+    QAccessible::updateAccessibility(&Focus);
+  }
+}
+
+void TLogList::selectionChanged(const QItemSelection& Selected, const QItemSelection& Deselected) {
+  if (QAccessible::isActive()) {
+    const auto Tell = [this](const QItemSelection& Rows, QAccessible::Event Kind) {
+      if (Rows.isEmpty() || !Rows.first().isValid()) return;
+      QAccessibleEvent Event(this, Kind);
+      Event.setChild(Rows.first().top());
+      QAccessible::updateAccessibility(&Event);
+    };
+    Tell(Selected, QAccessible::SelectionAdd);
+    Tell(Deselected, QAccessible::SelectionRemove);
+  }
+  QAbstractItemView::selectionChanged(Selected, Deselected);
 }
 
 bool TLogList::isIndexHidden(const QModelIndex&) const {

@@ -35,6 +35,8 @@ class TLogList : public QListWidget {
   QRegion visualRegionForSelection(const QItemSelection& Selection) const override;
   void updateGeometries() override;
   bool isIndexHidden(const QModelIndex& Index) const override;
+  void currentChanged(const QModelIndex& Current, const QModelIndex& Previous) override;
+  void selectionChanged(const QItemSelection& Selected, const QItemSelection& Deselected) override;
   QSize viewportSizeHint() const override;
 
  private:

@@ -11,12 +11,12 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
 
+#include "accessibleroles.h"
 #include "paneltexts.h"
 #include "screenplace.h"
 #include "textfit.h"
@@ -48,7 +48,12 @@ template <size_t N>
 TComboBox* NewList(QWidget* Parent, const char* Name, const QRect& Place,
                    const char* const (&Entries)[N]) {
   auto* List = Child<TComboBox>(Parent, Name, Place);
-  for (const char* Entry : Entries) List->addItem(QString::fromUtf8(Entry));
+  for (const char* Entry : Entries) {
+    List->addItem(QString::fromUtf8(Entry));
+    // A screen reader says an empty entry is there, where the list shows nothing.
+    if (!*Entry)
+      List->setItemData(List->count() - 1, QString::fromUtf8("пусто"), Qt::AccessibleTextRole);
+  }
   List->setCurrentIndex(0);
   return List;
 }
@@ -56,16 +61,14 @@ TComboBox* NewList(QWidget* Parent, const char* Name, const QRect& Place,
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent), Controller(*this) {
+  InstallAccessibleRoles();
   setObjectName("Form1");
   setWindowTitle("ZMK-QX_SYNCH");
   setFont(WindowFont(11));
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
   resize(862, 613);
-  if (const QScreen* Screen = screen())
-    move(PlaceOnScreen({235, 220}, frameGeometry().size(), Screen->availableGeometry()));
-  else
-    move(235, 220);
+  TScreenPlace::Keep(this, {235, 220});
 
   CreateTopStrip();
 
@@ -150,9 +153,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), Controller(*this) {
 }
 
 void TForm1::CreateTopStrip() {
-  Panel1 = new QFrame(this);
+  Panel1 = new TPanel(this);
   Panel1->setObjectName("Panel1");
-  Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
   Panel1->setFixedHeight(49);
   Button1 = NewButton(Panel1, "Button1", {16, 8, 121, 25}, "Od");
   ComboBox1 = Child<TComboBox>(Panel1, "ComboBox1", {152, 12, 145, 21});
@@ -255,8 +257,13 @@ void TForm1::N1Click() {
 void TForm1::Timer1Timer() {
   Handle([this] {
     if (const auto Counts = Controller.ReadMarkCounters()) {
-      Edit1->setText(QString::number(Counts->Seconds));
-      Edit2->setText(QString::number(Counts->Starts));
+      // An unchanged value is not set again: a screen reader speaks every set.
+      const auto Show = [](QLineEdit* Edit, uint16_t Value) {
+        const QString Text = QString::number(Value);
+        if (Edit->text() != Text) Edit->setText(Text);
+      };
+      Show(Edit1, Counts->Seconds);
+      Show(Edit2, Counts->Starts);
     }
   });
 }

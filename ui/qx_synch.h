@@ -10,6 +10,7 @@
 #include "control/logsink.h"
 #include "groupbox.h"
 #include "loglist.h"
+#include "panel.h"
 #include "pushbutton.h"
 
 class QAction;
@@ -29,7 +30,7 @@ class TForm1 : public QWidget, public ILogSink {
 
   void Add(const std::string& Line) override;
 
-  QFrame* Panel1;
+  TPanel* Panel1;
   TPushButton* Button1;
   TComboBox* ComboBox1;
   QStatusBar* StatusBar1;

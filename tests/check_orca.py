@@ -1,0 +1,307 @@
+"""One operator session from the keyboard alone, heard through Orca: what the
+screen reader would have said after each key is read from its debug log
+(lines "SPEECH OUTPUT: '...'"), what the window holds from AT-SPI.
+
+Usage: check_orca.py SCRATCH [--record FILE]
+With --record, every step's speech is written to FILE and a failed check is
+reported at the end instead of stopping the run."""
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+from atspitree import application, find
+
+scratch = sys.argv[1]
+record_file = sys.argv[3] if len(sys.argv) > 3 and sys.argv[2] == "--record" else None
+debug_log = os.path.join(scratch, "orca-debug.txt")
+failures = []
+steps = []
+
+# Orca buffers its debug file: opened line-buffered, each line is there as it
+# is said. Orca also refuses to start beside another Orca of the same user and,
+# with --replace, kills it: this one, on a bus of its own, leaves others alone.
+ORCA = """
+import builtins, runpy, sys
+real_open = builtins.open
+def lined(name, *args, **kwargs):
+    if name == sys.argv[2]:
+        kwargs["buffering"] = 1
+    return real_open(name, *args, **kwargs)
+builtins.open = lined
+sys.argv = ["orca"] + sys.argv[1:]
+launcher = runpy.run_path("/usr/bin/orca", run_name="orca_launcher")
+launcher["main"].__globals__["otherOrcas"] = lambda: []
+sys.exit(launcher["main"]())
+"""
+
+
+def fail(message):
+    print("FAIL:", message, flush=True)
+    if record_file is None:
+        finish(1)
+    failures.append(message)
+
+
+class Speech:
+    """What Orca said, in order, read incrementally from its debug log."""
+
+    LINE = re.compile(r"SPEECH OUTPUT: '(.*)'\s*\[?\{")
+
+    def __init__(self):
+        self.said = []
+        self.offset = 0
+
+    def poll(self):
+        try:
+            with open(debug_log, encoding="utf-8", errors="replace") as log:
+                log.seek(self.offset)
+                chunk = log.read()
+        except FileNotFoundError:
+            return self.said
+        complete = chunk.rfind("\n") + 1
+        self.offset += len(chunk[:complete].encode("utf-8"))
+        for line in chunk[:complete].splitlines():
+            match = self.LINE.search(line)
+            if match:
+                self.said.append(match.group(1).strip())
+        return self.said
+
+
+speech = Speech()
+orca = None
+
+
+def finish(code):
+    if orca is not None and orca.poll() is None:
+        orca.send_signal(signal.SIGTERM)
+        try:
+            orca.wait(20)
+        except subprocess.TimeoutExpired:
+            orca.kill()
+    pid_file = os.path.join(os.environ["XDG_RUNTIME_DIR"], "speech-dispatcher", "pid",
+                            "speech-dispatcher.pid")
+    try:
+        os.kill(int(open(pid_file).read().strip()), signal.SIGTERM)
+    except (OSError, ValueError):
+        pass
+    if record_file is not None:
+        with open(record_file, "w", encoding="utf-8") as out:
+            for name, said in steps:
+                out.write("%s\n" % name)
+                for text in said:
+                    out.write("    %s\n" % text)
+    sys.exit(code)
+
+
+def wait_for(what, probe, seconds=30):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        value = probe()
+        if value:
+            return value
+        time.sleep(0.1)
+    return None
+
+
+def quiet(since, seconds=0.8, limit=8):
+    """Waits until Orca has said nothing new for a while."""
+    end = time.monotonic() + limit
+    count = len(speech.poll())
+    still = time.monotonic()
+    while time.monotonic() < end:
+        time.sleep(0.1)
+        now = len(speech.poll())
+        if now != count:
+            count, still = now, time.monotonic()
+        elif time.monotonic() - still >= seconds:
+            break
+    return speech.said[since:]
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], check=True, capture_output=True, text=True,
+                          timeout=60).stdout
+
+
+def step(name, keys=(), expect=None, seconds=30):
+    """Presses keys one after the other; waits until Orca says something that
+    matches expect (a regular expression), then until it is quiet."""
+    since = len(speech.poll())
+    for key in keys:
+        xdotool("key", "--clearmodifiers", key)
+    heard = None
+    if expect is not None:
+        pattern = re.compile(expect)
+        heard = wait_for("speech", lambda: next(
+            (t for t in speech.poll()[since:] if pattern.search(t)), None),
+            seconds if record_file is None else 8)
+    said = quiet(since)
+    steps.append(("%s [%s]" % (name, " ".join(keys)) if keys else name, said))
+    print("%-44s %s" % (name, " | ".join(said)), flush=True)
+    if expect is not None and heard is None:
+        fail("%s: expected speech matching %r, heard %s" % (name, expect, said))
+    return said
+
+
+def children(node):
+    return [node.getChildAtIndex(i) for i in range(node.childCount)]
+
+
+def states(node):
+    return node.getState()
+
+
+# Orca first, then the window's focus: Orca announces what has the focus.
+orca = subprocess.Popen(["/usr/bin/python3", "-c", ORCA, "--debug-file", debug_log],
+                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+if not wait_for("Orca", lambda: "Screen reader on." in " ".join(speech.poll()), 60):
+    print("FAIL: Orca did not start")
+    finish(1)
+app = wait_for("qx_synch", application, 60)
+if app is None:
+    print("FAIL: qx_synch is not on the accessibility bus")
+    finish(1)
+log = find(app, "list", "Журнал")
+selector = find(app, "combo box", "Крейт")
+window = xdotool("search", "--sync", "--onlyvisible", "--name", "^ZMK-QX_SYNCH$").split()[0]
+
+
+def lines():
+    return [cell.name for cell in children(log)]
+
+
+def field():
+    text = selector.getChildAtIndex(1).queryText()
+    return text.getText(0, text.characterCount)
+
+
+def selected_entries(combo):
+    return [cell.name for cell in children(combo.getChildAtIndex(0))
+            if states(cell).contains(pyatspi.STATE_SELECTED)]
+
+
+def check_selected_is_field(when):
+    entries = selected_entries(selector)
+    if entries != [field()]:
+        fail("%s: the list's selected entries %s, the field shows %r" % (when, entries, field()))
+    rows = selector.getChildAtIndex(0).queryTable().getSelectedRows()
+    names = [selector.getChildAtIndex(0).getChildAtIndex(r).name for r in rows]
+    if names != [field()]:
+        fail("%s: the list's selected rows %s, the field shows %r" % (when, names, field()))
+
+
+def opens_of(serial, since):
+    return lines()[since:].count("Крейт %s открылся" % serial)
+
+
+xdotool("windowfocus", "--sync", window)
+step("window focused", expect=r"^Od push button")
+
+# The scan, then the selector: its name, role and serial; each arrow its serial.
+step("scan", ["Return"])
+if not wait_for("the scan's lines", lambda: "Всего крейтов: 7" in lines()):
+    fail("the scan logged %s" % lines())
+step("Tab to the crate selector", ["Tab"], r"Крейт editable combo box")
+if not any("QX-C-000117" in t for t in steps[-1][1]):
+    fail("Tab to the selector did not say its serial")
+step("Down", ["Down"], r"^QX-D-000342")
+check_selected_is_field("after Down")
+step("Down", ["Down"], r"^A-100-0051")
+step("Up", ["Up"], r"^QX-D-000342")
+check_selected_is_field("after Up")
+
+# The opened list speaks the entry under the cursor; Escape keeps the field's.
+step("open the list", ["alt+Down"], r"List with 7 items")
+step("Down in the list", ["Down"], r"^A-100-0051")
+step("Escape", ["Escape"], r"Крейт editable combo box")
+check_selected_is_field("after Escape from the list")
+
+# One Enter on an entry opens its crate once.
+step("open the list", ["alt+Down"], r"List with 7 items")
+step("Down in the list", ["Down"], r"^A-100-0051")
+step("Down in the list", ["Down"], r"^B-210-0007")
+step("Down in the list", ["Down"], r"^QXD-TCP-00000042")
+before = len(lines())
+step("Enter on QXD-TCP-00000042", ["Return"], r"Крейт editable combo box")
+wait_for("the open", lambda: opens_of("QXD-TCP-00000042", before) > 0)
+time.sleep(3)  # long past the moment a key given back by the bridge arrives
+if opens_of("QXD-TCP-00000042", before) != 1:
+    fail("one Enter opened the crate %d times: %s"
+         % (opens_of("QXD-TCP-00000042", before), lines()[before:]))
+check_selected_is_field("after the pick")
+
+# The log: each key speaks the line that became current.
+step("Tab to the log", ["Tab"], r"Журнал")
+last = lines()[-1]
+step("End", ["End"], "^" + re.escape(last))
+cells = children(log)
+if not states(cells[-1]).contains(pyatspi.STATE_FOCUSED) or \
+        any(states(c).contains(pyatspi.STATE_FOCUSED) for c in cells[:-1]):
+    fail("after End the focused lines are %s"
+         % [c.name for c in cells if states(c).contains(pyatspi.STATE_FOCUSED)])
+step("Up", ["Up"], "^" + re.escape(lines()[-2]))
+if not states(children(log)[-2]).contains(pyatspi.STATE_FOCUSED):
+    fail("after Up the line above is not focused")
+step("Home", ["Home"], "^" + re.escape(lines()[0]))
+step("Down", ["Down"], "^" + re.escape(lines()[1]))
+
+# The panel's controls, and empty entries heard as empty.
+step("Tab", ["Tab"], r"Запустить Секудные метки push button")
+step("Tab", ["Tab"], r"Метка СТАРТ push button")
+step("Tab", ["Tab"], r"Прописать конфигурацию пинов push button")
+step("Tab", ["Tab"], r"I/O 0 editable combo box")
+step("Tab", ["Tab"], r"I/O 1 editable combo box")
+step("Tab", ["Tab"], r"DIGOUT_EN check box")
+step("Tab", ["Tab"], r"DIGOUT 0 editable combo box")
+step("Down to DEFAULT (const LOW)", ["Down"] * 8, r"DEFAULT \(const LOW\)")
+step("open the list", ["alt+Down"], r"List with 13 items")
+step("Down in the list to an empty entry", ["Down"], r"^пусто")
+step("Escape", ["Escape"], r"DIGOUT 0 editable combo box")
+step("Tab", ["Tab"], r"DIGOUT 1 editable combo box")
+step("Tab", ["Tab"], r"Метки СЕКУНДА editable combo box")
+step("Down to MARK_INTERNAL", ["Down"] * 5, r"MARK_INTERNAL")
+step("open the list", ["alt+Down"], r"List with 11 items")
+step("Down in the list to an empty entry", ["Down"], r"^пусто")
+step("Escape", ["Escape"], r"Метки СЕКУНДА editable combo box")
+
+# The counters: silent while marks are stopped, each value once while they run.
+step("Tab to SECONDS", ["Tab"] * 4, r"SECONDS")
+since = len(speech.poll())
+time.sleep(3)
+numbers = [t for t in speech.poll()[since:] if re.fullmatch(r"\d+\.?", t)]
+steps.append(("SECONDS focused for 3 s, marks stopped", speech.said[since:]))
+print("%-44s %s" % ("SECONDS focused 3 s, marks stopped", " | ".join(speech.said[since:])))
+if numbers:
+    fail("the stopped counter was spoken %d times: %s" % (len(numbers), numbers))
+step("Shift+Tab to the start button", ["shift+Tab"] * 12, r"Запустить Секудные метки push button")
+step("start second marks", ["space"])
+step("Tab to SECONDS", ["Tab"] * 12, r"SECONDS")
+since = len(speech.poll())
+time.sleep(5)
+said = speech.poll()[since:]
+steps.append(("SECONDS focused for 5 s, marks running", said))
+print("%-44s %s" % ("SECONDS focused 5 s, marks running", " | ".join(said)))
+numbers = [t.rstrip(".") for t in said if re.fullmatch(r"\d+\.?", t)]
+if not numbers:
+    fail("the running counter was not heard at all")
+repeats = [a for a, b in zip(numbers, numbers[1:]) if a == b]
+if repeats:
+    fail("the counter's unchanged value was spoken again: %s" % numbers)
+
+# The log cleared from its menu.
+step("Tab to the log", ["Tab"] * 4, r"Журнал")
+step("the log's menu", ["shift+F10"], r"Очистить!")
+step("Enter on Очистить!", ["Return"])
+if wait_for("the log cleared", lambda: log.childCount == 0) is None:
+    fail("the log still has %d lines" % log.childCount)
+
+if failures:
+    print("%d check(s) failed" % len(failures))
+    finish(1)
+print("ok")
+finish(0)
