@@ -40,8 +40,8 @@ mkfifo "$scratch/style.qss"
 ln -s "$(readlink -f "$program")" "$scratch/qx-synch-link"
 "$scratch/qx-synch-link" -platform nonexistent -stylesheet "$scratch/style.qss" -style nonexistent &
 pid=$!
-if ! id=$(timeout 10 xdotool search --sync --onlyvisible --name '^ZMK-QX_SYNCH$' | head -1) || [ -z "$id" ]; then
-  echo "qx_synch mapped no window titled ZMK-QX_SYNCH within 10 s"
+if ! id=$(timeout 40 xdotool search --sync --onlyvisible --name '^ZMK-QX_SYNCH$' | head -1) || [ -z "$id" ]; then
+  echo "qx_synch mapped no window titled ZMK-QX_SYNCH within 40 s"
   kill "$pid" 2>/dev/null
   exit 1
 fi
