@@ -3,13 +3,12 @@
 Enter press the focused button, the wheel over a list without the focus
 changes nothing and over the focused one steps one entry a notch, and the
 crate selector's entries are heard after a scan without opening it."""
-import subprocess
 import sys
 import time
 
 import pyatspi
 
-from atspitree import application, find
+from windowcheck import application, find, poll, xdotool
 
 
 def fail(message):
@@ -17,19 +16,11 @@ def fail(message):
     sys.exit(1)
 
 
-def xdotool(*args):
-    return subprocess.run(["xdotool", *args], check=True, capture_output=True, text=True,
-                          timeout=30).stdout
-
-
 def wait_for(what, probe, seconds=30):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        value = probe()
-        if value:
-            return value
-        time.sleep(0.1)
-    fail("timed out waiting for " + what)
+    value = poll(probe, seconds)
+    if not value:
+        fail("timed out waiting for " + what)
+    return value
 
 
 app = wait_for("qx_synch on the accessibility bus", application)

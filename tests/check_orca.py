@@ -14,7 +14,8 @@ import time
 
 import pyatspi
 
-from atspitree import application, find
+import windowcheck
+from windowcheck import application, find, poll
 
 scratch = sys.argv[1]
 record_file = sys.argv[3] if len(sys.argv) > 3 and sys.argv[2] == "--record" else None
@@ -99,13 +100,7 @@ def finish(code):
 
 
 def wait_for(what, probe, seconds=30):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        value = probe()
-        if value:
-            return value
-        time.sleep(0.1)
-    return None
+    return poll(probe, seconds)
 
 
 def quiet(since, seconds=0.8, limit=8):
@@ -124,8 +119,7 @@ def quiet(since, seconds=0.8, limit=8):
 
 
 def xdotool(*args):
-    return subprocess.run(["xdotool", *args], check=True, capture_output=True, text=True,
-                          timeout=60).stdout
+    return windowcheck.xdotool(*args, timeout=60)
 
 
 def step(name, keys=(), expect=None, seconds=30):
