@@ -41,11 +41,11 @@ int TCliRunner::Main(const QStringList& Arguments, std::FILE* Out, std::FILE* Er
   switch (Command.Action) {
     case TCommand::Help:
     case TCommand::Version:
-      std::fputs(Command.Text.c_str(), Out);
-      std::fflush(Out);
+      TConsoleWriter(Out).Write(Command.Text);
       return Ok;
     case TCommand::UsageError:
-      std::fprintf(Err, "qx_synch_cli: %s\nСправка: qx_synch_cli --help\n", Command.Text.c_str());
+      TConsoleWriter(Err).Write("qx_synch_cli: " + Command.Text +
+                                "\nСправка: qx_synch_cli --help\n");
       return UsageError;
     case TCommand::Scan:
     case TCommand::Crate:
@@ -57,13 +57,11 @@ int TCliRunner::Main(const QStringList& Arguments, std::FILE* Out, std::FILE* Er
 
 void TCliRunner::Add(const std::string& Line) {
   Lines.push_back(Line);
-  std::fputs((Line + "\n").c_str(), Err);
-  std::fflush(Err);
+  Err.Write(Line + "\n");
 }
 
 void TCliRunner::Say(const std::string& Message) {
-  std::fputs(("qx_synch_cli: " + Message + "\n").c_str(), Err);
-  std::fflush(Err);
+  Err.Write("qx_synch_cli: " + Message + "\n");
 }
 
 bool TCliRunner::OutputHolds() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commandline.h"
+#include "consolewriter.h"
 #include "control/cratecontroller.h"
 #include "dataoutput.h"
 #include "watchclock.h"
@@ -34,7 +35,7 @@ class TCliRunner final : public ILogSink {
   bool OutputHolds();
   void Say(const std::string& Message);
 
-  std::FILE* Err;
+  TConsoleWriter Err;
   IWatchClock& Clock;
   TDataOutput Output;
   std::vector<std::string> Lines;  // logged since the last step began

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "consolewriter.h"
+
 enum class EFormat { Text, Csv, Json };
 
 class TDataOutput {
@@ -37,7 +39,6 @@ class TDataOutput {
  private:
   bool Write(const std::string& Text);
 
-  std::FILE* Out;
+  TConsoleWriter Out;
   EFormat Format;
-  int WriteError = 0;
 };
