@@ -30,8 +30,9 @@ toolchain=$here/cmake/mingw-$arch.cmake
 # (it lacks the Wintab headers that tablet events need). Of Widgets, Gui and
 # Core, what nothing here uses is left out; kept are among others the message
 # box (and so the dialog base), the completer of the editable combo box and
-# the proxy-model base it needs.
-unused=(colordialog filedialog fontdialog inputdialog progressdialog errormessage wizard
+# the proxy-model base it needs, and the input dialog, whose header the Vista
+# style includes whatever the configuration.
+unused=(colordialog filedialog fontdialog progressdialog errormessage wizard
   graphicsview graphicseffect mdiarea dockwidget calendarwidget datetimeedit splitter toolbox
   undocommand undostack undogroup undoview filesystemmodel fscompleter style-stylesheet scroller
   pdf textodfwriter textmarkdownwriter movie picture systemtrayicon mimetype sharedmemory process
