@@ -75,8 +75,7 @@ int TCliRunner::Main(const QStringList& Arguments, std::FILE* Out, std::FILE* Er
   const TCommand Command = ParseCommandLine(Arguments);
   switch (Command.Action) {
     case TCommand::Help:
-      std::fputs(Command.Text.c_str(), Out);
-      std::fflush(Out);
+      TConsoleWriter(Out).Write(Command.Text);
       return Ok;
     case TCommand::Version: {
       const std::string Library = BoundLibraryFile();
@@ -84,13 +83,12 @@ int TCliRunner::Main(const QStringList& Arguments, std::FILE* Out, std::FILE* Er
           QCoreApplication::applicationName().toStdString() + " " +
           QCoreApplication::applicationVersion().toStdString() + "\nбиблиотека крейтов: " +
           (Library.empty() ? "неизвестно где" : TDataOutput::Visible(Library)) + "\n";
-      std::fputs(Text.c_str(), Out);
-      std::fflush(Out);
+      TConsoleWriter(Out).Write(Text);
       return Ok;
     }
     case TCommand::UsageError:
-      std::fprintf(Err, "qx_synch_cli: %s\nСправка: qx_synch_cli --help\n",
-                   TDataOutput::Visible(Command.Text).c_str());
+      TConsoleWriter(Err).Write("qx_synch_cli: " + TDataOutput::Visible(Command.Text) +
+                                "\nСправка: qx_synch_cli --help\n");
       return UsageError;
     case TCommand::Scan:
     case TCommand::Crate:
@@ -103,13 +101,11 @@ int TCliRunner::Main(const QStringList& Arguments, std::FILE* Out, std::FILE* Er
 void TCliRunner::Add(const std::string& Line) {
   if (Quiet) return;
   // A serial is one line, whatever bytes the library gave.
-  std::fputs((TDataOutput::Visible(Line) + "\n").c_str(), Err);
-  std::fflush(Err);
+  Err.Write(TDataOutput::Visible(Line) + "\n");
 }
 
 void TCliRunner::Say(const std::string& Message) {
-  std::fputs(("qx_synch_cli: " + TDataOutput::Visible(Message) + "\n").c_str(), Err);
-  std::fflush(Err);
+  Err.Write("qx_synch_cli: " + TDataOutput::Visible(Message) + "\n");
 }
 
 bool TCliRunner::OutputHolds() {

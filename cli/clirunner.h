@@ -9,6 +9,7 @@
 #include <string>
 
 #include "commandline.h"
+#include "consolewriter.h"
 #include "control/cratecontroller.h"
 #include "dataoutput.h"
 #include "watchclock.h"
@@ -36,7 +37,7 @@ class TCliRunner final : public ILogSink {
   TCrateRecord Described(const std::string& Serial) const;
   void Say(const std::string& Message);
 
-  std::FILE* Err;
+  TConsoleWriter Err;
   IWatchClock& Clock;
   TDataOutput Output;
   bool Quiet;

@@ -1,7 +1,6 @@
 #include "dataoutput.h"
 
-#include <cerrno>
-#include <cstring>
+#include <cstdio>
 
 #include "control/cratecodes.h"
 
@@ -67,27 +66,15 @@ const std::vector<std::string_view>& TDataOutput::Columns() {
 }
 
 bool TDataOutput::Write(const std::string& Text) {
-  if (WriteError != 0) return false;
-  errno = 0;
-  if (std::fwrite(Text.data(), 1, Text.size(), Out) != Text.size() || std::fflush(Out) != 0) {
-    WriteError = errno != 0 ? errno : EIO;
-    return false;
-  }
-  return true;
+  return Out.Write(Text);
 }
 
 bool TDataOutput::ReaderGone() const {
-#ifdef _WIN32
-  // Windows' C runtime reports a pipe closed at the reading end
-  // (ERROR_NO_DATA) as EINVAL.
-  if (WriteError == EINVAL) return true;
-#endif
-  return WriteError == EPIPE;
+  return Out.ReaderGone();
 }
 
 std::string TDataOutput::Failure() const {
-  if (WriteError == 0 || ReaderGone()) return {};
-  return std::string("не удалось вывести данные: ") + std::strerror(WriteError);
+  return Out.Failure();
 }
 
 std::string TDataOutput::CsvField(std::string_view Text) {

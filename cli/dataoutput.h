@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "consolewriter.h"
 #include "control/cratecontroller.h"
 
 enum class EFormat { Text, Csv, Json };
@@ -69,9 +70,8 @@ class TDataOutput {
   bool Record(std::string_view Kind, const TFields& Fields);
   bool Write(const std::string& Text);
 
-  std::FILE* Out;
+  TConsoleWriter Out;
   EFormat Format;
   std::string SampledSerial;
   bool HeaderWritten = false;
-  int WriteError = 0;
 };
