@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "cp1251.h"
-#include "zmkapi/zmkapi.h"
+#include "librarycalls.h"
 #include "zmkapi/zmkapidefine.h"
 
 static_assert(std::atomic_ref<uint32_t>::required_alignment <= alignof(TCrateConnection));
@@ -70,11 +70,11 @@ TCrateController::TCrateController(ILogSink& Log)
       ScanConnection(Records.ScanConnection) {}
 
 std::vector<std::string> TCrateController::ScanCrates() {
-  ZMK_Init(&ScanConnection);
-  ZMK_Open(&ScanConnection);
+  TLibraryCalls::Init(&ScanConnection);
+  TLibraryCalls::Open(&ScanConnection);
   // A listing that fails must not report the previous scan's crates.
   std::memset(&CrateList, 0, sizeof CrateList);
-  ZMK_GetCrates(&ScanConnection, &CrateList);
+  TLibraryCalls::GetCrates(&ScanConnection, &CrateList);
 
   std::vector<std::string> Serials;
   CrateCount = 0;
@@ -87,7 +87,7 @@ std::vector<std::string> TCrateController::ScanCrates() {
     ++CrateCount;
   }
   Log.Add("Всего крейтов: " + std::to_string(CrateCount));
-  ZMK_Close(&ScanConnection);
+  TLibraryCalls::Close(&ScanConnection);
   return Serials;
 }
 
@@ -97,13 +97,13 @@ bool TCrateController::SelectCrate(int32_t Index) {
 
   if (Opened == 1) {
     Log.Add("Закрыт ранее открытый крейт " + SerialText(Connection.Serial));
-    ZMK_Close(&Connection);
+    TLibraryCalls::Close(&Connection);
     Opened = 0;
   }
   SelectedIndex = Index;
-  ZMK_Init(&Connection);
+  TLibraryCalls::Init(&Connection);
   std::memcpy(Connection.Serial, CrateList.Slot[ListedSlot[SelectedIndex]], SerialSize);
-  const int32_t Code = ZMK_Open(&Connection);
+  const int32_t Code = TLibraryCalls::Open(&Connection);
   if (Code != 0) {
     Log.Add("Крейт неоткрылся, ошибка " + std::to_string(Code));
     return false;
@@ -113,7 +113,7 @@ bool TCrateController::SelectCrate(int32_t Index) {
 
   // A failed identification must not show the previous crate's type.
   CrateInfo = TCrateInfo{};
-  ZMK_GetCrateInfo(&Connection, &CrateInfo);
+  TLibraryCalls::GetCrateInfo(&Connection, &CrateInfo);
   Log.Add("Информация о крейте:");
   Log.Add("Тип Крейта: " + TypeName(CrateInfo.TypeCode));
   QxSeries = (CrateInfo.TypeCode == ZMK_TYPE_C || CrateInfo.TypeCode == ZMK_TYPE_D) ? 1 : 0;
@@ -134,22 +134,22 @@ void TCrateController::LogResult(int32_t Code, const char* Success, const char* 
 }
 
 void TCrateController::WritePinConfig(const TPinConfig& Config) {
-  LogResult(ZMK_Config(&Connection, &Config), "Параметры установлены!!",
+  LogResult(TLibraryCalls::Config(&Connection, &Config), "Параметры установлены!!",
             "Параметры не установились, ошибка: ");
 }
 
 void TCrateController::StartSecondMarks(int32_t Source) {
-  LogResult(ZMK_StartSecondMark(&Connection, Source), "ЗАПУСК СЕКУНД!!!!",
+  LogResult(TLibraryCalls::StartSecondMark(&Connection, Source), "ЗАПУСК СЕКУНД!!!!",
             "Незапустились метки СЕКУНД!, ошибка: ");
 }
 
 void TCrateController::StopSecondMarks() {
-  LogResult(ZMK_StopSecondMark(&Connection), "СТОП СЕКУНД!!!!",
+  LogResult(TLibraryCalls::StopSecondMark(&Connection), "СТОП СЕКУНД!!!!",
             "Неостановились метки секунд СТАРТ!, ошибка: ");
 }
 
 void TCrateController::MakeStartMark(int32_t Source) {
-  LogResult(ZMK_MakeStartMark(&Connection, Source), "СТАРТ!!!",
+  LogResult(TLibraryCalls::MakeStartMark(&Connection, Source), "СТАРТ!!!",
             "Незапустилась метка СТАРТ!, ошибка: ");
 }
 
