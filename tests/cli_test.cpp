@@ -366,7 +366,9 @@ TEST_F(Cli, UsageErrorsNameTheValueAndWhatIsAcceptedAndCallNothing) {
       {{"-d", "-c", "QX-1", "info"}, "--describe описывает крейты scan"},
       {{"-c"}, "-c"},
       {{"-c", "", "info"}, "пустой серийный номер"},
-      {{"-c", "A", "-c", "B", "info"}, "-c указан несколько раз"},
+      {{"-c", "A", "-c", "B", "info"},
+       "-c указан несколько раз: «A», «B»; один процесс, один крейт"},
+      {{"--format", "csv", "--format=-1", "scan"}, "--format указан несколько раз: «csv», «-1»"},
       {{"-c", "QX-1", "scan"},
        "неизвестный шаг «scan»; шаги: info, pins, seconds-start, "
        "seconds-stop, start-mark, watch"},
@@ -389,7 +391,9 @@ TEST_F(Cli, UsageErrorsNameTheValueAndWhatIsAcceptedAndCallNothing) {
       {{"-c", "QX-1", "start-mark", "on"}, "«on» для SOURCE в шаге «start-mark»"},
       {{"-c", "QX-1", "seconds-start"}, "недостаёт значений: дано 0 из 1"},
       {{"-c", "QX-1", "watch", "5s"}, "неверное число секунд «5s» в шаге «watch»"},
-      {{"-c", "QX-1", "watch", "4294967296"}, "«4294967296»"},
+      // The bounds the message gives are those the parser holds to.
+      {{"-c", "QX-1", "watch", "4294967296"},
+       "неверное число секунд «4294967296» в шаге «watch»; допустимо целое от 0 до 4294967295"},
       // Negative numbers are values, not options.
       {{"-c", "QX-1", "info", "watch", "-1"}, "неверное число секунд «-1» в шаге «watch»"},
       {{"-c", "QX-1", "pins", "-1", "0", "0", "0", "0", "0", "on"},
@@ -406,6 +410,18 @@ TEST_F(Cli, UsageErrorsNameTheValueAndWhatIsAcceptedAndCallNothing) {
     EXPECT_NE(R.Err.find(Case.Says), std::string::npos) << R.Err;
     EXPECT_TRUE(R.Err.ends_with("\nСправка: qx_synch_cli --help\n")) << R.Err;
   }
+}
+
+TEST(StepParser, TheBoundsTheUsageMessagesGiveAreAccepted) {
+  const auto Steps = ParseSteps({"watch", "4294967295", "start-mark", "65535", "pins", "65535", "0",
+                                 "0", "0", "65535", "0", "1"});
+  ASSERT_TRUE(std::holds_alternative<std::vector<TStep>>(Steps));
+  const auto& Parsed = std::get<std::vector<TStep>>(Steps);
+  EXPECT_EQ(Parsed[0].Seconds, 4294967295u);
+  EXPECT_EQ(Parsed[1].Source, 65535);
+  EXPECT_EQ(Parsed[2].Pins.UserIO[0], 65535);
+  EXPECT_EQ(Parsed[2].Pins.DigOut[0], 65535);
+  EXPECT_EQ(Parsed[2].Pins.DigOutEn, 1);
 }
 
 TEST(CodeTable, NamesInAnyCaseWithOrWithoutPrefixAndNumbersInRange) {
