@@ -1,7 +1,7 @@
 // The operator log: a list box whose lines all have one height, laid out by
 // arithmetic, so that adding a line costs the same however long the log grows.
-// QListView's own layout is bypassed because it places every row again after an
-// add: O(n) a line where this is O(1) (bench_window's add rows, bench/README.md).
+// QListView's own layout is bypassed: after an add it places every row again, O(n)
+// (1.3 M instructions at 1,000 lines); an add here is O(1) (bench/, log_add_pass_flat).
 // Lines added together are measured once, in the next event pass, from a
 // table of character advances, so that the horizontal range reaches the
 // longest line without a text layout for each.
