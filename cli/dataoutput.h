@@ -55,7 +55,7 @@ class TDataOutput {
   static std::string JsonString(std::string_view Text);
   // Text for a terminal: control characters (C0, DEL, C1), the direction and
   // line-separator controls and bytes that are not UTF-8 as \xNN or \uNNNN,
-  // a backslash doubled, the rest as it is.
+  // the rest (a Windows path's backslashes too) as it is.
   static std::string Visible(std::string_view Text);
 
  private:

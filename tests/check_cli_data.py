@@ -13,7 +13,7 @@ import sys
 program = sys.argv[1]
 failures = []
 serials = ["A\nТип: X", "B\rC", 'E,"F', "Ж\x1b[31m", "G\x7f\\"]
-shown = ["A\\x0AТип: X", "B\\x0DC", 'E,"F', "Ж\\x1B[31m", "G\\x7F\\\\"]
+shown = ["A\\x0AТип: X", "B\\x0DC", 'E,"F', "Ж\\x1B[31m", "G\\x7F\\"]
 crates = ",".join(s.encode("cp1251").hex() + ":30:1" for s in serials)
 
 

@@ -124,8 +124,8 @@ TEST_F(Cli, ScanPrintsTheSerialsInTheLibrarysOrderInEachFormat) {
     Lines Arguments;
     std::string Out;
   } Cases[] = {
-      {{"scan"}, "QX-1\nA,\"2\"\nЦЕХ\\\\4\n"},
-      {{"--format", "text", "scan"}, "QX-1\nA,\"2\"\nЦЕХ\\\\4\n"},
+      {{"scan"}, "QX-1\nA,\"2\"\nЦЕХ\\4\n"},
+      {{"--format", "text", "scan"}, "QX-1\nA,\"2\"\nЦЕХ\\4\n"},
       {{"scan", "--format", "csv"},
        CsvHeader + "crate,QX-1,,,,no,,,,,,,,,\n"
                    "crate,\"A,\"\"2\"\"\",,,,no,,,,,,,,,\n"
@@ -142,7 +142,7 @@ TEST_F(Cli, ScanPrintsTheSerialsInTheLibrarysOrderInEachFormat) {
     EXPECT_EQ(R.Out, Case.Out);
     EXPECT_EQ(
         R.Err,
-        "Нашёлся крейт: QX-1\nНашёлся крейт: A,\"2\"\nНашёлся крейт: ЦЕХ\\\\4\nВсего крейтов: 3\n");
+        "Нашёлся крейт: QX-1\nНашёлся крейт: A,\"2\"\nНашёлся крейт: ЦЕХ\\4\nВсего крейтов: 3\n");
     EXPECT_EQ(Fake.CallNames(), ScanCalls);
   }
 }
@@ -757,10 +757,10 @@ TEST_F(Cli, SerialsWithControlCharactersStayOneLineAndCsvAndJsonCarryThemExactly
   // A newline could forge a log line; CR, ESC, DEL and a backslash as well.
   Fake.SetCrates({{"A\n\xD2\xE8\xEF: X", 30, 1}, {"B\rC", 30, 1}, {"E\x1b[2J\x7f\\", 30, 1}});
   TRun R = Run({"scan"});
-  EXPECT_EQ(R.Out, "A\\x0AТип: X\nB\\x0DC\nE\\x1B[2J\\x7F\\\\\n");
+  EXPECT_EQ(R.Out, "A\\x0AТип: X\nB\\x0DC\nE\\x1B[2J\\x7F\\\n");
   EXPECT_EQ(R.Err,
             "Нашёлся крейт: A\\x0AТип: X\nНашёлся крейт: B\\x0DC\n"
-            "Нашёлся крейт: E\\x1B[2J\\x7F\\\\\nВсего крейтов: 3\n");
+            "Нашёлся крейт: E\\x1B[2J\\x7F\\\nВсего крейтов: 3\n");
   R = Run({"--format", "csv", "scan"});
   EXPECT_EQ(R.Out, CsvHeader +
                        "crate,\"A\nТип: X\",,,,no,,,,,,,,,\ncrate,\"B\rC\",,,,no,,,,,,,,,\n"
@@ -777,7 +777,7 @@ TEST_F(Cli, SerialsWithControlCharactersStayOneLineAndCsvAndJsonCarryThemExactly
   R = Run({"-c", "Z\n", "info"});
   EXPECT_EQ(SplitLines(R.Err).back(),
             "qx_synch_cli: крейт «Z\\x0A» не найден; найдены: A\\x0AТип: X, B\\x0DC, "
-            "E\\x1B[2J\\x7F\\\\");
+            "E\\x1B[2J\\x7F\\");
 }
 
 TEST(DataOutput, TextShowsWhatATerminalWouldHideAndJsonEscapesIt) {
@@ -790,7 +790,8 @@ TEST(DataOutput, TextShowsWhatATerminalWouldHideAndJsonEscapesIt) {
        "\"\\u0085|\\u202e|\\u2028|\\ufeff\""},
       {"\xFF\xC3", "\\xFF\\xC3", "\"\\ufffd\\ufffd\""},                  // not UTF-8
       {"\xED\xA0\x80", "\\xED\\xA0\\x80", "\"\\ufffd\\ufffd\\ufffd\""},  // a surrogate
-      {"\"\\", "\"\\\\", "\"\\\"\\\\\""},
+      {"\"\\", "\"\\", "\"\\\"\\\\\""},
+      {"C:\\lib\\zmkapi.dll", "C:\\lib\\zmkapi.dll", "\"C:\\\\lib\\\\zmkapi.dll\""},
   };
   for (const auto& Case : Cases) {
     EXPECT_EQ(TDataOutput::Visible(Case.Text), Case.Visible) << Case.Visible;
