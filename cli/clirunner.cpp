@@ -1,7 +1,10 @@
 #include "clirunner.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 
+#include "dataoutput.h"
 #include "healthdetector.h"
 #include "interrupt.h"
 #include "serialmatch.h"
@@ -32,38 +35,90 @@ bool NeedsQx(EStep Kind) {
 
 }  // namespace
 
-TCliRunner::TCliRunner(std::FILE* Out, std::FILE* Err, IWatchClock& Clock, EFormat Format)
-    : Err(Err), Clock(Clock), Output(Out, Format), Controller(*this) {}
+TCliRunner::TCliRunner(std::FILE* Out, std::FILE* Err, IWatchClock& Clock, const TCommand& Command)
+    : Err(Err),
+      Clock(Clock),
+      IntervalMs(Command.IntervalMs),
+      FailOnFault(Command.FailOnFault),
+      Output(Out, Command.Format),
+      Controller(*this) {}
+
+namespace {
+
+// A closed reader is not worth a word; anything else that stops a write is.
+bool Lost(const TWriteResult& Result) {
+  return Result.Outcome == TWriteResult::Failed && Result.Error != EPIPE;
+}
+
+std::FILE* OpenForData(const std::string& Path) {
+#ifdef _WIN32
+  return _wfopen(QString::fromStdString(Path).toStdWString().c_str(), L"wb");
+#else
+  return std::fopen(Path.c_str(), "wb");
+#endif
+}
+
+}  // namespace
 
 int TCliRunner::Main(const QStringList& Arguments, std::FILE* Out, std::FILE* Err,
                      IWatchClock& Clock) {
   const TCommand Command = TCommandLine::Parse(Arguments);
   switch (Command.Action) {
     case TCommand::Help:
-    case TCommand::Version:
-      std::fputs(Command.Text.c_str(), Out);
-      std::fflush(Out);
-      return Ok;
+    case TCommand::Version: {
+      const TWriteResult Result = TDataOutput::WriteAll(Out, Command.Text);
+      if (!Lost(Result)) return Ok;
+      TDataOutput::WriteAll(Err, std::string("qx_synch_cli: не удалось вывести справку: ") +
+                                     std::strerror(Result.Error) + "\n");
+      return StepFailed;
+    }
     case TCommand::UsageError:
-      std::fprintf(Err, "qx_synch_cli: %s\nСправка: qx_synch_cli --help\n", Command.Text.c_str());
+      TDataOutput::WriteAll(Err,
+                            "qx_synch_cli: " + Command.Text + "\nСправка: qx_synch_cli --help\n");
       return UsageError;
     case TCommand::Scan:
     case TCommand::Crate:
       break;
   }
-  TCliRunner Runner(Out, Err, Clock, Command.Format);
-  return Runner.Run(Command);
+  std::FILE* File = nullptr;
+  if (!Command.OutputPath.empty()) {
+    errno = 0;
+    File = OpenForData(Command.OutputPath);
+    if (!File) {
+      const int Error = errno != 0 ? errno : EIO;
+      TDataOutput::WriteAll(Err, "qx_synch_cli: не удалось открыть «" + Command.OutputPath +
+                                     "» для записи данных: " + std::strerror(Error) + "\n");
+      return StepFailed;
+    }
+  }
+  int Status;
+  bool ErrFailed;
+  {
+    TCliRunner Runner(File ? File : Out, Err, Clock, Command);
+    Status = Runner.Run(Command);
+    ErrFailed = Runner.ErrFailed;
+  }
+  if (File && std::fclose(File) != 0 && Status == Ok) {
+    TDataOutput::WriteAll(Err, "qx_synch_cli: не удалось записать «" + Command.OutputPath +
+                                   "»: " + std::strerror(errno) + "\n");
+    Status = StepFailed;
+  }
+  // The log and the reports are part of what a run gives: lost, the run failed.
+  if (ErrFailed && Status == Ok) Status = StepFailed;
+  return Status;
+}
+
+void TCliRunner::WriteErr(const std::string& Line) {
+  if (Lost(TDataOutput::WriteAll(Err, Line))) ErrFailed = true;
 }
 
 void TCliRunner::Add(const std::string& Line) {
   Lines.push_back(Line);
-  std::fputs((Line + "\n").c_str(), Err);
-  std::fflush(Err);
+  WriteErr(Line + "\n");
 }
 
 void TCliRunner::Say(const std::string& Message) {
-  std::fputs(("qx_synch_cli: " + Message + "\n").c_str(), Err);
-  std::fflush(Err);
+  WriteErr("qx_synch_cli: " + Message + "\n");
 }
 
 bool TCliRunner::OutputHolds() {
@@ -119,7 +174,7 @@ int TCliRunner::OpenAndRun(const TCommand& Command) {
   for (const TStep& Step : Command.Steps) {
     if (RunStep(Step, Serials[Index])) continue;
     Say("шаг «" + Step.Name + "» не удался; следующие шаги не выполнены");
-    return StepFailed;
+    return Faulted ? HealthFault : StepFailed;
   }
   return Ok;
 }
@@ -165,36 +220,64 @@ bool TCliRunner::RunStep(const TStep& Step, const std::string& Serial) {
     case EStep::StartMark:
       return SendCommand(Step, StartMarkMade);
     case EStep::Watch:
-      return Watch(Step.Seconds);
+      return Watch(Step.DurationMs);
   }
   return false;
 }
 
-bool TCliRunner::Watch(uint32_t Seconds) {
+bool TCliRunner::Watch(int64_t LengthMs) {
   using namespace std::chrono;
-  constexpr milliseconds Period(100);
-  const milliseconds Length(int64_t{Seconds} * 1000);
+  const milliseconds Period(IntervalMs), Length(LengthMs);
   THealthDetector Health(MarksStarted);
 
-  Output.WatchBegins();
-  TInterrupt::Install();
+  if (!Output.WatchBegins()) return OutputHolds();
+  Interrupt::BeginWatch();
   const auto Start = Clock.Now();
-  // Every sample is due at a whole number of periods from the start: a late
-  // one delays no other, and missed ones are not made up.
+  auto Deadline = Start;
+  TSampleRecord Record;
+  // Every sample is due at a whole number of periods from the start, the
+  // last one at the end: a late one delays no other, and missed ones are not
+  // made up.
   for (;;) {
-    const auto Elapsed = Clock.Now() - Start;
-    const int64_t Ms = duration_cast<milliseconds>(Elapsed).count();
+    const auto Now = Clock.Now();
+    const auto Elapsed = Now - Start;
     const std::optional<TMarkCounts> Counts = Controller.ReadMarkCounters();
     if (!Counts) break;
-    if (const auto Report = Health.Sample(Ms, Counts->Seconds)) Say(Report->Text());
-    if (!Output.Sample(Ms, Counts->Seconds, Counts->Starts)) break;
-    if (Seconds != 0 && Elapsed >= Length) break;
-    auto Deadline = Start + (Elapsed / Period + 1) * Period;
-    if (Seconds != 0 && Deadline > Start + Length) Deadline = Start + Length;
+    Record.Ms = duration_cast<milliseconds>(Elapsed).count();
+    Record.UtcMs = Clock.UtcMs();
+    Record.Seconds = Counts->Seconds;
+    Record.Starts = Counts->Starts;
+    const int64_t Late = std::max<int64_t>(0, duration_cast<milliseconds>(Now - Deadline).count());
+    const std::vector<THealthReport> Reports = Health.Sample(Record.Ms, Counts->Seconds, Late);
+    Record.Running = Health.Running();
+    Record.Expected = Health.Expected();
+    Record.Drift = Health.Drift();
+    Record.Behind = Health.Behind();
+    Record.Health.clear();
+    bool Fault = false;
+    for (const THealthReport& Report : Reports) {
+      Say(Report.Text());
+      if (!Record.Health.empty()) Record.Health += ';';
+      Record.Health += Report.Name();
+      Fault = Fault || Report.IsFault();
+    }
+    if (!Output.Sample(Record)) break;
+    bool Written = true;
+    for (const THealthReport& Report : Reports)
+      Written = Written && Output.Event(Report, Record.UtcMs);
+    if (!Written) break;
+    if (Fault && FailOnFault) {
+      Faulted = true;
+      break;
+    }
+    if (Length != milliseconds::zero() && Elapsed >= Length) break;
+    Deadline = Start + (Elapsed / Period + 1) * Period;
+    if (Length != milliseconds::zero() && Deadline > Start + Length) Deadline = Start + Length;
     Clock.SleepUntil(Deadline);
-    if (TInterrupt::Requested()) break;
+    if (Interrupt::Requested()) break;
   }
-  TInterrupt::Restore();
+  Interrupt::EndWatch();
   Say(Health.Summary());
-  return OutputHolds();
+  if (Faulted) Say("сбой счёта секунд при --fail-on-fault: работа завершена с кодом 3");
+  return OutputHolds() && !Faulted;
 }

@@ -15,9 +15,9 @@
 
 class TCliRunner final : public ILogSink {
  public:
-  enum EStatus : int { Ok = 0, StepFailed = 1, UsageError = 2 };
+  enum EStatus : int { Ok = 0, StepFailed = 1, UsageError = 2, HealthFault = 3 };
 
-  TCliRunner(std::FILE* Out, std::FILE* Err, IWatchClock& Clock, EFormat Format);
+  TCliRunner(std::FILE* Out, std::FILE* Err, IWatchClock& Clock, const TCommand& Command);
 
   // The whole program: reads the command line, runs it, gives the exit status.
   static int Main(const QStringList& Arguments, std::FILE* Out, std::FILE* Err, IWatchClock& Clock);
@@ -30,12 +30,17 @@ class TCliRunner final : public ILogSink {
   int OpenAndRun(const TCommand& Command);
   bool RunStep(const TStep& Step, const std::string& Serial);
   bool SendCommand(const TStep& Step, const char* SuccessLine);
-  bool Watch(uint32_t Seconds);
+  bool Watch(int64_t LengthMs);
   bool OutputHolds();
   void Say(const std::string& Message);
+  void WriteErr(const std::string& Line);
 
   std::FILE* Err;
   IWatchClock& Clock;
+  int64_t IntervalMs;
+  bool FailOnFault;
+  bool Faulted = false;    // a health fault ended the run
+  bool ErrFailed = false;  // stderr could not be written
   TDataOutput Output;
   std::vector<std::string> Lines;  // logged since the last step began
   TCrateController Controller;     // after what its log writes to

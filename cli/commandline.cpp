@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <variant>
 
+#include "duration.h"
 #include "stepparser.h"
 
 namespace {
@@ -22,7 +23,8 @@ TCommand TCommandLine::Parse(const QStringList& Arguments) {
   Parser.setApplicationDescription(
       "Крейты ZMK из командной строки: тот же контроллер, что у окна qx_synch.\n"
       "Строки журнала контроллера идут в stderr, данные в stdout.\n"
-      "Код выхода: 0 всё удалось, 1 шаг не удался, 2 ошибка в командной строке.");
+      "Код выхода: 0 всё удалось, 1 шаг не удался (или не удалось вывести данные, справку,\n"
+      "сообщения), 2 ошибка в командной строке, 3 сбой счёта секунд при --fail-on-fault.");
   const QCommandLineOption HelpOption = Parser.addHelpOption();
   const QCommandLineOption VersionOption = Parser.addVersionOption();
   const QCommandLineOption CrateOption({"c", "crate"},
@@ -31,8 +33,21 @@ TCommand TCommandLine::Parse(const QStringList& Arguments) {
                                        "SERIAL");
   const QCommandLineOption FormatOption(
       "format", "Вывод scan, info и watch: text (по умолчанию), csv или json.", "text|csv|json");
+  const QCommandLineOption IntervalOption(
+      "interval", "Промежуток между отсчётами watch: 100ms (по умолчанию), 0.5, 2s, 1m.",
+      "DURATION");
+  const QCommandLineOption OutputOption({"o", "output"},
+                                        "Данные в файл FILE (заменяя его), а не в stdout; каждый "
+                                        "отсчёт записывается целой строкой сразу.",
+                                        "FILE");
+  const QCommandLineOption FailOption("fail-on-fault",
+                                      "Сбой счёта секунд завершает работу с кодом 3; следующие "
+                                      "шаги не выполняются.");
   Parser.addOption(CrateOption);
   Parser.addOption(FormatOption);
+  Parser.addOption(IntervalOption);
+  Parser.addOption(OutputOption);
+  Parser.addOption(FailOption);
   Parser.addPositionalArgument("scan", "Серийные номера найденных крейтов, по одному в строке.",
                                "scan |");
   Parser.addPositionalArgument("STEP", "Шаги набора для открытого крейта (см. ниже).",
@@ -62,6 +77,23 @@ TCommand TCommandLine::Parse(const QStringList& Arguments) {
                  "»; допустимы: text, csv, json");
   if (Parser.values(FormatOption).size() > 1) return Usage("--format указан несколько раз");
   Command.Format = *Format;
+
+  if (Parser.values(IntervalOption).size() > 1) return Usage("--interval указан несколько раз");
+  if (Parser.isSet(IntervalOption)) {
+    const std::string Text = Parser.value(IntervalOption).toStdString();
+    const auto Interval = ReadDurationMs(Text);
+    if (!Interval || *Interval == 0 || *Interval > 24 * 3600 * 1000)
+      return Usage("неверный промежуток «" + Text +
+                   "» для --interval; допустимо от 1ms до 24h: секунды (0.5) или число с "
+                   "единицей ms, s, m, h (100ms, 2s, 1m)");
+    Command.IntervalMs = *Interval;
+  }
+  if (Parser.values(OutputOption).size() > 1) return Usage("-o указан несколько раз");
+  if (Parser.isSet(OutputOption)) {
+    Command.OutputPath = Parser.value(OutputOption).toStdString();
+    if (Command.OutputPath.empty()) return Usage("пустое имя файла после -o");
+  }
+  Command.FailOnFault = Parser.isSet(FailOption);
 
   std::vector<std::string> Words;
   for (const QString& Word : Parser.positionalArguments()) Words.push_back(Word.toStdString());

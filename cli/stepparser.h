@@ -15,6 +15,8 @@ class TStepParser {
   static std::variant<std::vector<TStep>, std::string> Parse(const std::vector<std::string>& Words);
   // Every step with its arguments and every code name, for --help.
   static std::string Help();
+  // What a duration may be, for usage errors (Russian).
+  static std::string DurationsAccepted();
   // The step names, in the order of the help.
   static std::vector<std::string> StepNames();
 };
