@@ -180,10 +180,10 @@ TEST(HealthDetector, ScriptedSequences) {
                 X.Event == E::Drift;
     EXPECT_EQ(Detector.Faults(), Faults) << Case.Name;
     EXPECT_EQ(Detector.Samples(), static_cast<int>(Case.Samples.size())) << Case.Name;
-    if (Detector.Running()) EXPECT_EQ(Detector.Drift(), Case.FinalDrift) << Case.Name;
     EXPECT_EQ(Detector.Behind(), Case.Behind) << Case.Name;
     const std::string Summary = Detector.Summary();
     if (Detector.Running()) {
+      EXPECT_EQ(Detector.Drift(), Case.FinalDrift) << Case.Name;
       auto Signed = [](int64_t V) { return (V > 0 ? "+" : "") + std::to_string(V); };
       EXPECT_NE(Summary.find("в конце " + Signed(Case.FinalDrift) + ", наибольшее " +
                              Signed(Case.WorstDrift)),
