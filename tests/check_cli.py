@@ -5,6 +5,7 @@ and how the runs end; no check depends on how fast the machine is.
 Usage: check_cli.py PROGRAM"""
 import csv
 import datetime
+import errno
 import fcntl
 import io
 import json
@@ -259,8 +260,11 @@ for period, sign in (("1500", "-"), ("405", "+")):
           "СТОП СЕКУНД" not in r.stderr, f"marks every {period} ms", r)
 
 # Outputs that cannot be written fail the run; a closed stdout is not written over.
-r = cli("scan", stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=lambda: os.close(1))
-check(r.returncode == 1 and "не удалось вывести данные" in r.stderr, "scan >&-", r)
+# (Closed, descriptor 1 would be the next file opened, Qt's event descriptor among them.)
+r = cli("scan", stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=lambda: os.close(1),
+        extra_env={"LC_ALL": "C"})
+check(r.returncode == 1 and "не удалось вывести данные: " + os.strerror(errno.EBADF) in r.stderr,
+      "scan >&-", r)
 with open("/dev/full", "w") as full:
     r = cli("--help", stdout=full, stderr=subprocess.PIPE)
     check(r.returncode == 1 and "не удалось вывести справку" in r.stderr, "--help >/dev/full", r)
