@@ -5,12 +5,11 @@
 #include <cstdio>
 
 #include "clirunner.h"
+#include "consolewriter.h"
 #include "interrupt.h"
 #include "steadyclock.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -37,6 +36,11 @@ void HoldStandardDescriptors() {
 }
 #endif
 
+// Qt's own warnings reach the console as the program's lines do.
+void ToStderr(QtMsgType, const QMessageLogContext&, const QString& Message) {
+  TConsoleWriter(stderr).Write((Message + '\n').toStdString());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,10 +51,8 @@ int main(int argc, char** argv) {
   // A reader that goes away is seen as a failed write, and the program ends quietly.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
-#ifdef _WIN32
-  SetConsoleOutputCP(CP_UTF8);
-#endif
   Interrupt::Install();
+  qInstallMessageHandler(ToStderr);
   QCoreApplication Application(argc, argv);
   QCoreApplication::setApplicationName("qx_synch_cli");
   QCoreApplication::setApplicationVersion(QX_VERSION);
