@@ -6,7 +6,9 @@
 namespace {
 
 std::string Signed(int64_t Value) {
-  return (Value > 0 ? "+" : "") + std::to_string(Value);
+  std::string Text = std::to_string(Value);
+  if (Value > 0) Text.insert(Text.begin(), '+');
+  return Text;
 }
 
 std::string Count16(int64_t Count) {
