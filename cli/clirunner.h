@@ -1,12 +1,12 @@
 // The program behind the command line: one controller for the process, its
 // log lines on stderr as the window's log shows them, the data on stdout, and
-// the steps of a set-up run in order until one fails.
+// the steps of a set-up run in order until one fails. Every outcome comes
+// from the controller's results, never from its log lines.
 #pragma once
 
 #include <QStringList>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "commandline.h"
 #include "consolewriter.h"
@@ -16,30 +16,39 @@
 
 class TCliRunner final : public ILogSink {
  public:
-  enum EStatus : int { Ok = 0, StepFailed = 1, UsageError = 2 };
+  enum EStatus : int { Ok = 0, StepFailed = 1, UsageError = 2, HealthFault = 3 };
 
-  TCliRunner(std::FILE* Out, std::FILE* Err, IWatchClock& Clock, EFormat Format);
+  TCliRunner(std::FILE* Out, std::FILE* Err, IWatchClock& Clock, const TCommand& Command);
 
   // The whole program: reads the command line, runs it, gives the exit status.
   static int Main(const QStringList& Arguments, std::FILE* Out, std::FILE* Err, IWatchClock& Clock);
 
   int Run(const TCommand& Command);
+  // A scan or a crate's steps, the data into stdout or -o FILE.
+  static int RunCommand(const TCommand& Command, std::FILE* Out, std::FILE* Err,
+                        IWatchClock& Clock);
   void Add(const std::string& Line) override;
 
  private:
-  int Scan();
+  int Scan(bool Describe);
   int OpenAndRun(const TCommand& Command);
-  bool RunStep(const TStep& Step, const std::string& Serial);
-  bool SendCommand(const TStep& Step, const char* SuccessLine);
-  bool Watch(uint32_t Seconds);
+  bool Open(const std::string& Serial, int Index);
+  bool RunStep(const TStep& Step);
+  bool SendCommand(const TStep& Step);
+  bool Watch(int64_t LengthMs);
   bool OutputHolds();
+  TCrateRecord Described(const std::string& Serial) const;
   void Say(const std::string& Message);
 
   TConsoleWriter Err;
   IWatchClock& Clock;
+  int64_t IntervalMs;
+  bool FailOnFault;
+  bool Faulted = false;  // a health fault ended the run
   TDataOutput Output;
-  std::vector<std::string> Lines;  // logged since the last step began
-  TCrateController Controller;     // after what its log writes to
-  std::string Type, Interface;
+  bool Quiet;
+  TCrateController Controller;  // after what its log writes to
+  TCrateRecord Crate;           // the crate the steps run on
   bool MarksStarted = false;
+  std::string Refusal;  // why the crate refused the step running, if it did
 };

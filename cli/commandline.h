@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QStringList>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,13 @@ struct TCommand {
   std::string Serial;        // Crate
   std::vector<TStep> Steps;  // Crate
   EFormat Format = EFormat::Text;
-  std::string Text;  // Help and Version: what to print; UsageError: the message
+  bool Describe = false;     // Scan: open and identify each crate
+  bool Quiet = false;        // the controller's lines kept off stderr
+  int64_t IntervalMs = 100;  // between a watch's samples
+  std::string OutputPath;    // the data into this file; empty: stdout
+  bool FailOnFault = false;  // a health fault ends the run
+  std::string Text;          // Help: what to print; UsageError: the message
 };
 
-class TCommandLine {
- public:
-  // Arguments as QCoreApplication::arguments() gives them, the program first.
-  static TCommand Parse(const QStringList& Arguments);
-};
+// Arguments as QCoreApplication::arguments() gives them, the program first.
+TCommand ParseCommandLine(const QStringList& Arguments);

@@ -1,19 +1,19 @@
 #include "stepparser.h"
 
-#include <charconv>
 #include <optional>
 
 #include "codetable.h"
+#include "duration.h"
 
 namespace {
 
 // Where an argument's value goes.
-enum class ESlot { UserIo0, UserIo1, UserIo2, UserIo3, DigOut0, DigOut1, Enable, Source, Seconds };
+enum class ESlot { UserIo0, UserIo1, UserIo2, UserIo3, DigOut0, DigOut1, Enable, Source, Duration };
 
 struct TArgument {
   const char* Name;
   ESlot Slot;
-  const TCodeTable* Codes;  // nothing for a number of seconds
+  const TCodeTable* Codes;  // nothing for a duration
 };
 
 struct TStepKind {
@@ -47,8 +47,9 @@ const std::vector<TStepKind>& Steps() {
        "одна метка СТАРТ от источника"},
       {"watch",
        EStep::Watch,
-       {{"SECONDS", ESlot::Seconds, nullptr}},
-       "счётчики меток каждые 100 мс в течение SECONDS секунд (0: до Ctrl+C)"},
+       {{"DURATION", ESlot::Duration, nullptr}},
+       "счётчики меток каждые --interval (100 мс) в течение DURATION: секунды (2, 1.5) или с\n"
+       "      единицей (500ms, 90s, 10m, 2h); 0: до Ctrl+C"},
   };
   return Table;
 }
@@ -59,7 +60,7 @@ std::string Usage(const TStepKind& Step) {
   return Text;
 }
 
-void Put(TStep& Step, ESlot Slot, uint32_t Value) {
+void Put(TStep& Step, ESlot Slot, int64_t Value) {
   switch (Slot) {
     case ESlot::UserIo0:
     case ESlot::UserIo1:
@@ -79,25 +80,21 @@ void Put(TStep& Step, ESlot Slot, uint32_t Value) {
     case ESlot::Source:
       Step.Source = static_cast<int32_t>(Value);
       break;
-    case ESlot::Seconds:
-      Step.Seconds = Value;
+    case ESlot::Duration:
+      Step.DurationMs = Value;
       break;
   }
 }
 
-std::optional<uint32_t> ReadSeconds(const std::string& Text) {
-  if (Text.empty() || Text.find_first_not_of("0123456789") != std::string::npos)
-    return std::nullopt;
-  uint32_t Value = 0;
-  const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
-  if (Error != std::errc() || End != Text.data() + Text.size()) return std::nullopt;
-  return Value;
+const TStepKind* KindOf(EStep Kind) {
+  for (const TStepKind& Candidate : Steps())
+    if (Candidate.Kind == Kind) return &Candidate;
+  return nullptr;
 }
 
 }  // namespace
 
-std::variant<std::vector<TStep>, std::string> TStepParser::Parse(
-    const std::vector<std::string>& Words) {
+std::variant<std::vector<TStep>, std::string> ParseSteps(const std::vector<std::string>& Words) {
   std::vector<TStep> Parsed;
   for (size_t At = 0; At < Words.size();) {
     const std::string& Word = Words[At];
@@ -118,6 +115,7 @@ std::variant<std::vector<TStep>, std::string> TStepParser::Parse(
     Step.Name = Kind->Name;
     for (const TArgument& Argument : Kind->Arguments) {
       const std::string& Value = Words[At++];
+      Step.Values.push_back(Value);
       if (Argument.Codes) {
         const auto Code = Argument.Codes->Read(Value);
         if (!Code)
@@ -125,11 +123,11 @@ std::variant<std::vector<TStep>, std::string> TStepParser::Parse(
                  Kind->Name + "»; допустимы: " + Argument.Codes->Accepted();
         Put(Step, Argument.Slot, *Code);
       } else {
-        const auto Seconds = ReadSeconds(Value);
-        if (!Seconds)
-          return "неверное число секунд «" + Value + "» в шаге «" + Kind->Name +
-                 "»; допустимо целое от 0 до " + std::to_string(UINT32_MAX);
-        Put(Step, Argument.Slot, *Seconds);
+        const auto Duration = ReadDurationMs(Value);
+        if (!Duration)
+          return "неверная длительность «" + Value + "» для " + Argument.Name + " в шаге «" +
+                 Kind->Name + "»; " + DurationsAccepted();
+        Put(Step, Argument.Slot, *Duration);
       }
     }
     Parsed.push_back(std::move(Step));
@@ -137,13 +135,19 @@ std::variant<std::vector<TStep>, std::string> TStepParser::Parse(
   return Parsed;
 }
 
-std::vector<std::string> TStepParser::StepNames() {
+std::string DurationsAccepted() {
+  return "допустимы секунды (2, 1.5) или число с единицей ms, s, m, h (500ms, 90s, 10m, 2h), "
+         "целое число миллисекунд, не больше " +
+         std::to_string(MaxDurationMs / 1000) + " с";
+}
+
+std::vector<std::string> StepNames() {
   std::vector<std::string> Names;
   for (const TStepKind& Step : Steps()) Names.push_back(Step.Name);
   return Names;
 }
 
-std::string TStepParser::Help() {
+std::string StepHelp() {
   std::string Text = "Шаги (выполняются по порядку; первый неудавшийся завершает работу):\n";
   for (const TStepKind& Step : Steps()) Text += "  " + Usage(Step) + "\n      " + Step.Help + "\n";
   auto Codes = [&Text](const char* Title, const TCodeTable& Table) {
@@ -158,4 +162,18 @@ std::string TStepParser::Help() {
       "\nИмена принимаются и с приставкой из zmkapidefine.h (ZMK_USERIO_, ZMK_DIGOUT_),\n"
       "источники и без MARK_; выходы DIGOUT: on, off (ENABLED, DISABLED, 1, 0).\n";
   return Text;
+}
+
+std::string SentValues(const TStep& Step) {
+  const TStepKind* Kind = KindOf(Step.Kind);
+  if (!Kind) return {};
+  std::string Unnamed, All;
+  for (size_t I = 0; I < Kind->Arguments.size() && I < Step.Values.size(); ++I) {
+    const TArgument& Argument = Kind->Arguments[I];
+    const std::string Item = std::string(Argument.Name) + " «" + Step.Values[I] + "»";
+    All += (All.empty() ? "" : ", ") + Item;
+    const auto Code = Argument.Codes ? Argument.Codes->Read(Step.Values[I]) : std::nullopt;
+    if (Code && !Argument.Codes->Named(*Code)) Unnamed += (Unnamed.empty() ? "" : ", ") + Item;
+  }
+  return Unnamed.empty() ? All : Unnamed;
 }

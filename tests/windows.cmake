@@ -1,8 +1,13 @@
 # The Windows build's own tables and code, read with MinGW's objdump (included
 # by tests/CMakeLists.txt in MinGW builds).
 
-add_test(NAME zmkapi_exports_nine_functions
-         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/check_exports.sh $<TARGET_FILE:zmkapi> ${CMAKE_OBJDUMP})
+foreach(Library zmkapi zmkapi_stdcall)
+  if(TARGET ${Library})
+    add_test(NAME ${Library}_exports_nine_functions
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/check_exports.sh $<TARGET_FILE:${Library}> ${CMAKE_OBJDUMP})
+    set_tests_properties(${Library}_exports_nine_functions PROPERTIES TIMEOUT 30)
+  endif()
+endforeach()
 # The stand-in and the test programs carry their C++ runtime: nothing to put beside them.
 set(QxStaticPrograms)
 foreach(Name IN LISTS QxGtestPrograms)
@@ -25,5 +30,5 @@ endforeach()
 add_test(NAME controller_reads_the_counters_in_one_load
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/check_one_load.sh ${CMAKE_OBJDUMP}
                  $<FILTER:$<TARGET_OBJECTS:crate_control>,INCLUDE,/cratecontroller\\.cpp\\.obj$>)
-set_tests_properties(zmkapi_exports_nine_functions windows_layers_need_only_the_system_dlls
-                     controller_reads_the_counters_in_one_load PROPERTIES TIMEOUT 30)
+set_tests_properties(windows_layers_need_only_the_system_dlls controller_reads_the_counters_in_one_load
+                     PROPERTIES TIMEOUT 30)
