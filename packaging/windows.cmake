@@ -85,6 +85,8 @@ endforeach()
 install(FILES ${QxRuntimeDlls} ${CMAKE_CURRENT_BINARY_DIR}/qt.conf DESTINATION .)
 install(FILES ${QX_QTBASE_RU} DESTINATION translations)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE copyright DESTINATION .)
+# The operator's instructions in the folder, the ZIP's too.
+install(FILES README-windows.txt DESTINATION . RENAME README.txt)
 
 # The debug information apart, as a -dbgsym package has it on Debian: the
 # build's binaries keep theirs (the tests run them there); the installed
@@ -195,6 +197,15 @@ if(BUILD_TESTING AND CMAKE_CROSSCOMPILING)
                    $<TARGET_FILE:qx_synch> ${PROJECT_SOURCE_DIR}/LICENSE)
   set_tests_properties(zmkapi_check_under_wine PROPERTIES TIMEOUT 120
                        ENVIRONMENT WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix)
+  # win64 and win32 side by side: in the win32 tree, given the win64 one.
+  set(QX_WIN64_BUILD "" CACHE PATH "The win64 build tree, whose installer the win32 tree installs beside its own")
+  if(QX_WINDOWS_ARCH STREQUAL win32 AND QX_WIN64_BUILD)
+    add_test(NAME windows_installers_side_by_side
+             COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-side-by-side-check.sh ${QX_WIN64_BUILD}
+                     ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/side-by-side)
+    set_tests_properties(windows_installers_side_by_side PROPERTIES TIMEOUT 600
+      ENVIRONMENT "WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix-side-by-side;WINEDLLOVERRIDES=winemenubuilder.exe=d")
+  endif()
   add_test(NAME windows_installer_library_under_wine
            COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-installer-library-check.sh ${PROJECT_BINARY_DIR}
                    ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:maker_like_zmkapi> ${QxOtherArchDll}

@@ -35,7 +35,7 @@ for n in sorted(zipfile.ZipFile(sys.argv[1]).namelist()):
 echo "files:"
 sed 's/^/  /' <<<"$zipped"
 for want in qx_synch.exe qx_synch_cli.exe zmkapi.dll Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll qt.conf platforms/qwindows.dll \
-  styles/qwindowsvistastyle.dll translations/qtbase_ru.qm libstdc++-6.dll libwinpthread-1.dll; do
+  styles/qwindowsvistastyle.dll translations/qtbase_ru.qm libstdc++-6.dll libwinpthread-1.dll README.txt; do
   grep -qxF "$want" <<<"$zipped" || fail "the package lacks $want"
 done
 
