@@ -1,23 +1,33 @@
 #include "clirunner.h"
 
-#include <string_view>
+#include <QCoreApplication>
+#include <QString>
 
+#include "control/boundlibrary.h"
 #include "healthdetector.h"
 #include "interrupt.h"
-#include "serialmatch.h"
+#include "stepparser.h"
 #include "zmkapi/zmkapidefine.h"
 
 namespace {
 
-// The lines the controller logs that the program reads back: the crate's
-// identification, and each command's success (its one line otherwise is the
-// failure and its code).
-constexpr std::string_view TypeLine = "Тип Крейта: ";
-constexpr std::string_view InterfaceLine = "Интерфейс :";
-constexpr const char* PinsDone = "Параметры установлены!!";
-constexpr const char* SecondsStarted = "ЗАПУСК СЕКУНД!!!!";
-constexpr const char* SecondsStopped = "СТОП СЕКУНД!!!!";
-constexpr const char* StartMarkMade = "СТАРТ!!!";
+constexpr int NotFound = -1, Ambiguous = -2;
+
+// The position of the serial spelt exactly so; else of the one serial that
+// equals it with letter case ignored (Latin and Cyrillic alike); else
+// NotFound, or Ambiguous when several differ from it only in case.
+int FindSerial(const std::vector<std::string>& Serials, const std::string& Wanted) {
+  for (size_t I = 0; I < Serials.size(); ++I)
+    if (Serials[I] == Wanted) return static_cast<int>(I);
+  const QString Text = QString::fromStdString(Wanted);
+  int Found = NotFound;
+  for (size_t I = 0; I < Serials.size(); ++I) {
+    if (QString::fromStdString(Serials[I]).compare(Text, Qt::CaseInsensitive) != 0) continue;
+    if (Found != NotFound) return Ambiguous;
+    Found = static_cast<int>(I);
+  }
+  return Found;
+}
 
 std::string Joined(const std::vector<std::string>& Texts) {
   std::string Text;
@@ -25,45 +35,77 @@ std::string Joined(const std::vector<std::string>& Texts) {
   return Text;
 }
 
+std::string Failed(const TCallResult& Result) {
+  return std::string(Result.Function) + " вернула " + std::to_string(Result.Code);
+}
+
 bool NeedsQx(EStep Kind) {
   return Kind == EStep::Pins || Kind == EStep::SecondsStart || Kind == EStep::SecondsStop ||
          Kind == EStep::StartMark;
 }
 
+const char* CallOf(EStep Kind) {
+  switch (Kind) {
+    case EStep::Pins:
+      return "ZMK_Config";
+    case EStep::SecondsStart:
+      return "ZMK_StartSecondMark";
+    case EStep::SecondsStop:
+      return "ZMK_StopSecondMark";
+    case EStep::StartMark:
+      return "ZMK_MakeStartMark";
+    case EStep::Info:
+    case EStep::Watch:
+      break;
+  }
+  return "";
+}
+
 }  // namespace
 
-TCliRunner::TCliRunner(std::FILE* Out, std::FILE* Err, IWatchClock& Clock, EFormat Format)
-    : Err(Err), Clock(Clock), Output(Out, Format), Controller(*this) {}
+TCliRunner::TCliRunner(std::FILE* Out, std::FILE* Err, IWatchClock& Clock, const TCommand& Command)
+    : Err(Err),
+      Clock(Clock),
+      Output(Out, Command.Format),
+      Quiet(Command.Quiet),
+      Controller(*this) {}
 
 int TCliRunner::Main(const QStringList& Arguments, std::FILE* Out, std::FILE* Err,
                      IWatchClock& Clock) {
-  const TCommand Command = TCommandLine::Parse(Arguments);
+  const TCommand Command = ParseCommandLine(Arguments);
   switch (Command.Action) {
     case TCommand::Help:
-    case TCommand::Version:
-      std::fputs(Command.Text.c_str(), Out);
-      std::fflush(Out);
+      TConsoleWriter(Out).Write(Command.Text);
       return Ok;
+    case TCommand::Version: {
+      const std::string Library = BoundLibraryFile();
+      const std::string Text =
+          QCoreApplication::applicationName().toStdString() + " " +
+          QCoreApplication::applicationVersion().toStdString() + "\nбиблиотека крейтов: " +
+          (Library.empty() ? "неизвестно где" : TDataOutput::Visible(Library)) + "\n";
+      TConsoleWriter(Out).Write(Text);
+      return Ok;
+    }
     case TCommand::UsageError:
-      std::fprintf(Err, "qx_synch_cli: %s\nСправка: qx_synch_cli --help\n", Command.Text.c_str());
+      TConsoleWriter(Err).Write("qx_synch_cli: " + TDataOutput::Visible(Command.Text) +
+                                "\nСправка: qx_synch_cli --help\n");
       return UsageError;
     case TCommand::Scan:
     case TCommand::Crate:
       break;
   }
-  TCliRunner Runner(Out, Err, Clock, Command.Format);
+  TCliRunner Runner(Out, Err, Clock, Command);
   return Runner.Run(Command);
 }
 
 void TCliRunner::Add(const std::string& Line) {
-  Lines.push_back(Line);
-  std::fputs((Line + "\n").c_str(), Err);
-  std::fflush(Err);
+  if (Quiet) return;
+  // A serial is one line, whatever bytes the library gave.
+  Err.Write(TDataOutput::Visible(Line) + "\n");
 }
 
 void TCliRunner::Say(const std::string& Message) {
-  std::fputs(("qx_synch_cli: " + Message + "\n").c_str(), Err);
-  std::fflush(Err);
+  Err.Write("qx_synch_cli: " + TDataOutput::Visible(Message) + "\n");
 }
 
 bool TCliRunner::OutputHolds() {
@@ -74,96 +116,144 @@ bool TCliRunner::OutputHolds() {
 }
 
 int TCliRunner::Run(const TCommand& Command) {
-  if (Command.Action == TCommand::Scan) return Scan();
+  if (Command.Action == TCommand::Scan) return Scan(Command.Describe);
   return OpenAndRun(Command);
 }
 
-int TCliRunner::Scan() {
-  Output.Serials(Controller.ScanCrates());
+TCrateRecord TCliRunner::Described(const std::string& Serial) const {
+  TCrateRecord Record;
+  Record.Serial = Serial;
+  Record.Simulated = Controller.LibraryIsStandIn();
+  Record.Failure = Controller.SelectResult();
+  Record.Described = Record.Failure.Code == 0;
+  Record.TypeCode = Controller.TypeCode();
+  Record.InterfaceCode = Controller.InterfaceCode();
+  Record.QxSeries = Controller.IsQxSeries();
+  return Record;
+}
+
+int TCliRunner::Scan(bool Describe) {
+  const std::vector<std::string> Serials = Controller.ScanCrates();
+  if (const TCallResult Listing = Controller.ScanResult(); Listing.Code != 0) {
+    Say("список крейтов не получен: " + Failed(Listing));
+    return StepFailed;
+  }
+  for (size_t I = 0; I < Serials.size(); ++I) {
+    if (!Describe) {
+      TCrateRecord Record;
+      Record.Serial = Serials[I];
+      Record.Simulated = Controller.LibraryIsStandIn();
+      if (!Output.Serial(Record)) break;
+      continue;
+    }
+    // Opened in turn as the window's selector would; one that fails is
+    // described by its failure, and the others still are.
+    Controller.SelectCrate(static_cast<int32_t>(I));
+    const TCrateRecord Record = Described(Serials[I]);
+    if (!Record.Described)
+      Say("крейт «" + Serials[I] + "» " + (Controller.IsOpen() ? "не опознан: " : "не открылся: ") +
+          Failed(Record.Failure));
+    if (!Output.Describe(Record)) break;
+  }
   return OutputHolds() ? Ok : StepFailed;
+}
+
+bool TCliRunner::Open(const std::string& Serial, int Index) {
+  // Opened through the controller's own selection, by the position listed.
+  Controller.SelectCrate(Index);
+  Crate = Described(Serial);
+  if (Crate.Described) return true;
+  Say("крейт «" + Serial + "» " + (Controller.IsOpen() ? "не опознан: " : "не открылся: ") +
+      Failed(Crate.Failure) + "; ни один шаг не выполнен");
+  return false;
 }
 
 int TCliRunner::OpenAndRun(const TCommand& Command) {
   const std::vector<std::string> Serials = Controller.ScanCrates();
-  const int Index = TSerialMatch::Find(Serials, Command.Serial);
-  if (Index == TSerialMatch::NotFound) {
+  if (const TCallResult Listing = Controller.ScanResult(); Listing.Code != 0) {
+    Say("список крейтов не получен: " + Failed(Listing) + "; крейт «" + Command.Serial +
+        "» не открыт");
+    return StepFailed;
+  }
+  const int Index = FindSerial(Serials, Command.Serial);
+  if (Index == NotFound) {
     Say("крейт «" + Command.Serial + "» не найден; " +
         (Serials.empty() ? std::string("крейтов нет") : "найдены: " + Joined(Serials)));
     return StepFailed;
   }
-  if (Index == TSerialMatch::Ambiguous) {
+  if (Index == Ambiguous) {
     Say("«" + Command.Serial + "» подходит к нескольким крейтам, различным лишь регистром букв; " +
         "укажите серийный номер точно: " + Joined(Serials));
     return StepFailed;
   }
-
-  Lines.clear();
-  // Opened through the controller's own selection, by the position listed.
-  if (!Controller.SelectCrate(Index)) return StepFailed;
-  for (const std::string& Line : Lines) {
-    if (Line.starts_with(TypeLine)) Type = Line.substr(TypeLine.size());
-    if (Line.starts_with(InterfaceLine)) Interface = Line.substr(InterfaceLine.size());
-  }
+  if (!Open(Serials[Index], Index)) return StepFailed;
+  Output.SetSampledSerial(Crate.Serial);
 
   // The window never offers the mark panel for such a crate: nothing of the
   // set-up is sent.
-  if (!Controller.IsQxSeries()) {
+  if (!Crate.QxSeries) {
     for (const TStep& Step : Command.Steps) {
       if (!NeedsQx(Step.Kind)) continue;
-      Say("крейт " + Serials[Index] + " не серии QX: шаг «" + Step.Name +
+      Say("крейт " + Crate.Serial + " не серии QX: шаг «" + Step.Name +
           "» для него недоступен; ни один шаг не выполнен");
       return StepFailed;
     }
   }
 
   for (const TStep& Step : Command.Steps) {
-    if (RunStep(Step, Serials[Index])) continue;
-    Say("шаг «" + Step.Name + "» не удался; следующие шаги не выполнены");
+    Refusal.clear();
+    if (RunStep(Step)) continue;
+    Say((Refusal.empty() ? "шаг «" + Step.Name + "» не удался" : Refusal) +
+        "; следующие шаги не выполнены");
     return StepFailed;
   }
   return Ok;
 }
 
-bool TCliRunner::SendCommand(const TStep& Step, const char* SuccessLine) {
-  Lines.clear();
+bool TCliRunner::SendCommand(const TStep& Step) {
+  int32_t Code = 0;
   switch (Step.Kind) {
     case EStep::Pins:
-      Controller.WritePinConfig(Step.Pins);
+      Code = Controller.WritePinConfig(Step.Pins);
       break;
     case EStep::SecondsStart:
-      Controller.StartSecondMarks(Step.Source);
+      Code = Controller.StartSecondMarks(Step.Source);
       break;
     case EStep::SecondsStop:
-      Controller.StopSecondMarks();
+      Code = Controller.StopSecondMarks();
       break;
     case EStep::StartMark:
-      Controller.MakeStartMark(Step.Source);
+      Code = Controller.MakeStartMark(Step.Source);
       break;
     case EStep::Info:
     case EStep::Watch:
       return false;
   }
-  return Lines.size() == 1 && Lines[0] == SuccessLine;
+  if (Code == 0) return true;
+  const std::string Values = SentValues(Step);
+  Refusal = "крейт отказал в шаге «" + Step.Name + "»" + (Values.empty() ? "" : ": " + Values) +
+            "; " + CallOf(Step.Kind) + " вернула " + std::to_string(Code);
+  return false;
 }
 
-bool TCliRunner::RunStep(const TStep& Step, const std::string& Serial) {
+bool TCliRunner::RunStep(const TStep& Step) {
   switch (Step.Kind) {
     case EStep::Info:
-      Output.Info(Serial, Type, Interface, Controller.IsQxSeries());
+      Output.Info(Crate);
       return OutputHolds();
     case EStep::Pins:
-      return SendCommand(Step, PinsDone);
+      return SendCommand(Step);
     case EStep::SecondsStart:
-      if (!SendCommand(Step, SecondsStarted)) return false;
+      if (!SendCommand(Step)) return false;
       // MARK_OFF as the source stops them.
       MarksStarted = Step.Source != MARK_OFF;
       return true;
     case EStep::SecondsStop:
-      if (!SendCommand(Step, SecondsStopped)) return false;
+      if (!SendCommand(Step)) return false;
       MarksStarted = false;
       return true;
     case EStep::StartMark:
-      return SendCommand(Step, StartMarkMade);
+      return SendCommand(Step);
     case EStep::Watch:
       return Watch(Step.Seconds);
   }
@@ -176,7 +266,6 @@ bool TCliRunner::Watch(uint32_t Seconds) {
   const milliseconds Length(int64_t{Seconds} * 1000);
   THealthDetector Health(MarksStarted);
 
-  Output.WatchBegins();
   TInterrupt::Install();
   const auto Start = Clock.Now();
   // Every sample is due at a whole number of periods from the start: a late

@@ -1,14 +1,15 @@
 // The program behind the command line: one controller for the process, its
 // log lines on stderr as the window's log shows them, the data on stdout, and
-// the steps of a set-up run in order until one fails.
+// the steps of a set-up run in order until one fails. Every outcome comes
+// from the controller's results, never from its log lines.
 #pragma once
 
 #include <QStringList>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "commandline.h"
+#include "consolewriter.h"
 #include "control/cratecontroller.h"
 #include "dataoutput.h"
 #include "watchclock.h"
@@ -17,7 +18,7 @@ class TCliRunner final : public ILogSink {
  public:
   enum EStatus : int { Ok = 0, StepFailed = 1, UsageError = 2 };
 
-  TCliRunner(std::FILE* Out, std::FILE* Err, IWatchClock& Clock, EFormat Format);
+  TCliRunner(std::FILE* Out, std::FILE* Err, IWatchClock& Clock, const TCommand& Command);
 
   // The whole program: reads the command line, runs it, gives the exit status.
   static int Main(const QStringList& Arguments, std::FILE* Out, std::FILE* Err, IWatchClock& Clock);
@@ -26,19 +27,22 @@ class TCliRunner final : public ILogSink {
   void Add(const std::string& Line) override;
 
  private:
-  int Scan();
+  int Scan(bool Describe);
   int OpenAndRun(const TCommand& Command);
-  bool RunStep(const TStep& Step, const std::string& Serial);
-  bool SendCommand(const TStep& Step, const char* SuccessLine);
+  bool Open(const std::string& Serial, int Index);
+  bool RunStep(const TStep& Step);
+  bool SendCommand(const TStep& Step);
   bool Watch(uint32_t Seconds);
   bool OutputHolds();
+  TCrateRecord Described(const std::string& Serial) const;
   void Say(const std::string& Message);
 
-  std::FILE* Err;
+  TConsoleWriter Err;
   IWatchClock& Clock;
   TDataOutput Output;
-  std::vector<std::string> Lines;  // logged since the last step began
-  TCrateController Controller;     // after what its log writes to
-  std::string Type, Interface;
+  bool Quiet;
+  TCrateController Controller;  // after what its log writes to
+  TCrateRecord Crate;           // the crate the steps run on
   bool MarksStarted = false;
+  std::string Refusal;  // why the crate refused the step running, if it did
 };

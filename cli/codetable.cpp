@@ -1,18 +1,17 @@
 #include "codetable.h"
 
+#include <QString>
 #include <charconv>
 
 #include "zmkapi/zmkapidefine.h"
 
 namespace {
 
-bool SameIgnoringCase(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I) {
-    auto Lower = [](char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; };
-    if (Lower(A[I]) != Lower(B[I])) return false;
-  }
-  return true;
+// Latin letters only in these names, compared as the serials are.
+bool SameIgnoringCase(std::string_view A, const std::string& B) {
+  return QString::fromUtf8(A.data(), static_cast<qsizetype>(A.size()))
+             .compare(QLatin1StringView(B.data(), static_cast<qsizetype>(B.size())),
+                      Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace
@@ -91,6 +90,12 @@ std::optional<uint16_t> TCodeTable::Read(std::string_view Text) const {
     }
   }
   return std::nullopt;
+}
+
+bool TCodeTable::Named(uint16_t Code) const {
+  for (const TName& Entry : ListedNames)
+    if (Entry.Code == Code) return true;
+  return false;
 }
 
 std::string TCodeTable::Accepted() const {

@@ -29,6 +29,8 @@ class TCodeTable {
   std::optional<uint16_t> Read(std::string_view Text) const;
   // The names listed, in the order of their codes, each with its code.
   const std::vector<TName>& Names() const { return ListedNames; }
+  // Whether the header names the code.
+  bool Named(uint16_t Code) const;
   // What a usage error says is accepted: the names and the number range.
   std::string Accepted() const;
 

@@ -1,7 +1,8 @@
 #include "commandline.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QRegularExpression>
+#include <algorithm>
 #include <variant>
 
 #include "stepparser.h"
@@ -15,73 +16,129 @@ TCommand Usage(std::string Message) {
   return Command;
 }
 
+// Qt's parser takes any word that begins with a dash for an option, and a
+// negative number is a value: such words are handed to it in disguise, a
+// character no argument can hold at its start and the word's position.
+constexpr char16_t DisguiseMark = u'\uE000';
+
+bool LooksNegative(const QString& Word) {
+  static const QRegularExpression Number("^-[0-9.]");
+  return Number.match(Word).hasMatch();
+}
+
+QStringList Disguised(const QStringList& Arguments) {
+  QStringList Shown;
+  for (qsizetype I = 0; I < Arguments.size(); ++I)
+    Shown << (I > 0 && LooksNegative(Arguments[I])
+                  ? QString(QChar(DisguiseMark)) + QString::number(I)
+                  : Arguments[I]);
+  return Shown;
+}
+
+std::string Restored(const QStringList& Arguments, const QString& Word) {
+  if (!Word.startsWith(QChar(DisguiseMark))) return Word.toStdString();
+  return Arguments.value(Word.mid(1).toLongLong()).toStdString();
+}
+
+// The argument an option name the parser did not know came from, as typed,
+// and the step word before it, if any.
+std::string UnknownOption(const QStringList& Arguments, const QString& Name) {
+  for (qsizetype I = 1; I < Arguments.size(); ++I) {
+    const QString& Word = Arguments[I];
+    if (Word == "--") break;
+    const bool Long = Word.startsWith("--") && Word.mid(2).section('=', 0, 0) == Name;
+    const bool Short = !Word.startsWith("--") && Word.startsWith('-') && Name.size() == 1 &&
+                       Word.mid(1).contains(Name);
+    if (!Long && !Short) continue;
+    std::string Text = "неизвестный параметр «" + Word.toStdString() + "»";
+    const std::vector<std::string> Steps = StepNames();
+    for (qsizetype J = I - 1; J > 0; --J) {
+      const std::string Before = Arguments[J].toStdString();
+      if (std::find(Steps.begin(), Steps.end(), Before) == Steps.end()) continue;
+      Text += " после шага «" + Before + "»";
+      break;
+    }
+    return Text;
+  }
+  return "неизвестный параметр «" + Name.toStdString() + "»";
+}
+
 }  // namespace
 
-TCommand TCommandLine::Parse(const QStringList& Arguments) {
+TCommand ParseCommandLine(const QStringList& Arguments) {
   QCommandLineParser Parser;
   Parser.setApplicationDescription(
       "Крейты ZMK из командной строки: тот же контроллер, что у окна qx_synch.\n"
       "Строки журнала контроллера идут в stderr, данные в stdout.\n"
       "Код выхода: 0 всё удалось, 1 шаг не удался, 2 ошибка в командной строке.");
   const QCommandLineOption HelpOption = Parser.addHelpOption();
-  const QCommandLineOption VersionOption = Parser.addVersionOption();
+  const QCommandLineOption VersionOption(
+      {"V", "version"}, "Версия программы и файл библиотеки крейтов, с которой она связана.");
   const QCommandLineOption CrateOption({"c", "crate"},
                                        "Открыть крейт SERIAL (регистр букв не важен) и выполнить "
                                        "шаги.",
                                        "SERIAL");
   const QCommandLineOption FormatOption(
       "format", "Вывод scan, info и watch: text (по умолчанию), csv или json.", "text|csv|json");
-  Parser.addOption(CrateOption);
-  Parser.addOption(FormatOption);
+  const QCommandLineOption DescribeOption(
+      {"d", "describe"},
+      "scan: открыть каждый крейт и назвать его тип, интерфейс, серию QX и имитацию.");
+  const QCommandLineOption QuietOption(
+      {"q", "quiet"}, "Не выводить строки журнала контроллера (ошибки и сбои видны всегда).");
+  Parser.addOptions({VersionOption, CrateOption, FormatOption, DescribeOption, QuietOption});
   Parser.addPositionalArgument("scan", "Серийные номера найденных крейтов, по одному в строке.",
                                "scan |");
   Parser.addPositionalArgument("STEP", "Шаги набора для открытого крейта (см. ниже).",
                                "-c SERIAL STEP...");
 
-  if (!Parser.parse(Arguments)) return Usage(Parser.errorText().toStdString());
+  if (!Parser.parse(Disguised(Arguments))) {
+    if (!Parser.unknownOptionNames().isEmpty())
+      return Usage(UnknownOption(Arguments, Parser.unknownOptionNames().front()));
+    return Usage(Parser.errorText().toStdString());
+  }
 
   TCommand Command;
   // --help-all is Qt's own; there are no other options to show.
   if (Parser.isSet(HelpOption) || Parser.isSet("help-all")) {
     Command.Action = TCommand::Help;
-    Command.Text = Parser.helpText().toStdString() + "\n" + TStepParser::Help();
+    Command.Text = Parser.helpText().toStdString() + "\n" + StepHelp();
     return Command;
   }
   if (Parser.isSet(VersionOption)) {
     Command.Action = TCommand::Version;
-    Command.Text =
-        (QCoreApplication::applicationName() + " " + QCoreApplication::applicationVersion() + "\n")
-            .toStdString();
     return Command;
   }
 
-  const QString FormatName = Parser.isSet(FormatOption) ? Parser.value(FormatOption) : "text";
-  const auto Format = TDataOutput::ReadFormat(FormatName.toStdString());
-  if (!Format)
-    return Usage("неизвестный формат «" + FormatName.toStdString() +
-                 "»; допустимы: text, csv, json");
+  const std::string FormatName =
+      Parser.isSet(FormatOption) ? Restored(Arguments, Parser.value(FormatOption)) : "text";
+  const auto Format = TDataOutput::ReadFormat(FormatName);
+  if (!Format) return Usage("неизвестный формат «" + FormatName + "»; допустимы: text, csv, json");
   if (Parser.values(FormatOption).size() > 1) return Usage("--format указан несколько раз");
   Command.Format = *Format;
+  Command.Quiet = Parser.isSet(QuietOption);
+  Command.Describe = Parser.isSet(DescribeOption);
 
-  std::vector<std::string> Words;
-  for (const QString& Word : Parser.positionalArguments()) Words.push_back(Word.toStdString());
+  std::vector<std::string> Positional;
+  for (const QString& Word : Parser.positionalArguments())
+    Positional.push_back(Restored(Arguments, Word));
 
   if (!Parser.isSet(CrateOption)) {
-    if (Words.empty()) return Usage("нужна команда: scan или -c SERIAL STEP...");
-    if (Words.size() != 1 || Words[0] != "scan") {
-      if (Words[0] == "scan")
-        return Usage("после scan ничего не ожидается, дано «" + Words[1] + "»");
-      return Usage("«" + Words[0] + "» без -c SERIAL; команды: scan или -c SERIAL STEP...");
+    if (Positional.empty()) return Usage("нужна команда: scan или -c SERIAL STEP...");
+    if (Positional.size() != 1 || Positional[0] != "scan") {
+      if (Positional[0] == "scan")
+        return Usage("после scan ничего не ожидается, дано «" + Positional[1] + "»");
+      return Usage("«" + Positional[0] + "» без -c SERIAL; команды: scan или -c SERIAL STEP...");
     }
     Command.Action = TCommand::Scan;
     return Command;
   }
+  if (Command.Describe) return Usage("--describe описывает крейты scan, а не шаги -c SERIAL");
   if (Parser.values(CrateOption).size() > 1)
     return Usage("-c указан несколько раз: один процесс, один крейт");
-  Command.Serial = Parser.value(CrateOption).toStdString();
+  Command.Serial = Restored(Arguments, Parser.value(CrateOption));
   if (Command.Serial.empty()) return Usage("пустой серийный номер после -c");
 
-  auto Steps = TStepParser::Parse(Words);
+  auto Steps = ParseSteps(Positional);
   if (auto* Error = std::get_if<std::string>(&Steps)) return Usage(*Error);
   Command.Action = TCommand::Crate;
   Command.Steps = std::move(std::get<std::vector<TStep>>(Steps));

@@ -14,11 +14,10 @@ struct TCommand {
   std::string Serial;        // Crate
   std::vector<TStep> Steps;  // Crate
   EFormat Format = EFormat::Text;
-  std::string Text;  // Help and Version: what to print; UsageError: the message
+  bool Describe = false;  // Scan: open and identify each crate
+  bool Quiet = false;     // the controller's lines kept off stderr
+  std::string Text;       // Help: what to print; UsageError: the message
 };
 
-class TCommandLine {
- public:
-  // Arguments as QCoreApplication::arguments() gives them, the program first.
-  static TCommand Parse(const QStringList& Arguments);
-};
+// Arguments as QCoreApplication::arguments() gives them, the program first.
+TCommand ParseCommandLine(const QStringList& Arguments);

@@ -1,7 +1,52 @@
 #include "dataoutput.h"
 
-#include <cerrno>
-#include <cstring>
+#include <cstdio>
+
+#include "control/cratecodes.h"
+
+namespace {
+
+// The code point at Text[Pos] and its length; nothing for a byte that does
+// not begin a well-formed UTF-8 sequence.
+std::optional<std::pair<char32_t, size_t>> CodePointAt(std::string_view Text, size_t Pos) {
+  const auto Byte = [&](size_t I) { return static_cast<unsigned char>(Text[I]); };
+  const unsigned char Lead = Byte(Pos);
+  if (Lead < 0x80) return std::pair<char32_t, size_t>{Lead, 1};
+  size_t Length = 0;
+  char32_t Code = 0, Least = 0;
+  if (Lead >= 0xC2 && Lead <= 0xDF) {
+    Length = 2, Code = Lead & 0x1F, Least = 0x80;
+  } else if (Lead >= 0xE0 && Lead <= 0xEF) {
+    Length = 3, Code = Lead & 0x0F, Least = 0x800;
+  } else if (Lead >= 0xF0 && Lead <= 0xF4) {
+    Length = 4, Code = Lead & 0x07, Least = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  if (Pos + Length > Text.size()) return std::nullopt;
+  for (size_t I = 1; I < Length; ++I) {
+    if ((Byte(Pos + I) & 0xC0) != 0x80) return std::nullopt;
+    Code = (Code << 6) | (Byte(Pos + I) & 0x3F);
+  }
+  if (Code < Least || Code > 0x10FFFF || (Code >= 0xD800 && Code <= 0xDFFF)) return std::nullopt;
+  return std::pair<char32_t, size_t>{Code, Length};
+}
+
+// What a terminal or a viewer would act on instead of showing: the controls,
+// the marks that reorder the text around them and the line separators.
+bool Hidden(char32_t Code) {
+  return Code < 0x20 || (Code >= 0x7F && Code < 0xA0) || Code == 0x061C || Code == 0x200E ||
+         Code == 0x200F || Code == 0x2028 || Code == 0x2029 || (Code >= 0x202A && Code <= 0x202E) ||
+         (Code >= 0x2066 && Code <= 0x2069) || Code == 0xFEFF;
+}
+
+std::string Hex(const char* Format, unsigned Value) {
+  char Buffer[12];
+  std::snprintf(Buffer, sizeof Buffer, Format, Value);
+  return Buffer;
+}
+
+}  // namespace
 
 TDataOutput::TDataOutput(std::FILE* Out, EFormat Format) : Out(Out), Format(Format) {}
 
@@ -12,32 +57,33 @@ std::optional<EFormat> TDataOutput::ReadFormat(std::string_view Name) {
   return std::nullopt;
 }
 
+const std::vector<std::string_view>& TDataOutput::Columns() {
+  static const std::vector<std::string_view> Names = {
+      "record",         "serial",    "ms",        "seconds",     "starts",
+      "simulated",      "type_code", "type_name", "type",        "interface_code",
+      "interface_name", "interface", "qx",        "failed_call", "code"};
+  return Names;
+}
+
 bool TDataOutput::Write(const std::string& Text) {
-  if (WriteError != 0) return false;
-  errno = 0;
-  if (std::fwrite(Text.data(), 1, Text.size(), Out) != Text.size() || std::fflush(Out) != 0) {
-    WriteError = errno != 0 ? errno : EIO;
-    return false;
-  }
-  return true;
+  return Out.Write(Text);
 }
 
 bool TDataOutput::ReaderGone() const {
-#ifdef _WIN32
-  // Windows' C runtime reports a pipe closed at the reading end
-  // (ERROR_NO_DATA) as EINVAL.
-  if (WriteError == EINVAL) return true;
-#endif
-  return WriteError == EPIPE;
+  return Out.ReaderGone();
 }
 
 std::string TDataOutput::Failure() const {
-  if (WriteError == 0 || ReaderGone()) return {};
-  return std::string("не удалось вывести данные: ") + std::strerror(WriteError);
+  return Out.Failure();
 }
 
 std::string TDataOutput::CsvField(std::string_view Text) {
-  if (Text.find_first_of(",\"\n") == std::string_view::npos) return std::string(Text);
+  bool Quote = false;
+  for (char C : Text) {
+    const auto Byte = static_cast<unsigned char>(C);
+    Quote = Quote || C == ',' || C == '"' || Byte < 0x20 || Byte == 0x7F;
+  }
+  if (!Quote) return std::string(Text);
   std::string Quoted = "\"";
   for (char C : Text) {
     if (C == '"') Quoted += '"';
@@ -48,70 +94,146 @@ std::string TDataOutput::CsvField(std::string_view Text) {
 
 std::string TDataOutput::JsonString(std::string_view Text) {
   std::string Quoted = "\"";
-  for (char C : Text) {
-    const auto Byte = static_cast<unsigned char>(C);
-    if (C == '"' || C == '\\') {
-      Quoted += '\\';
-      Quoted += C;
-    } else if (Byte < 0x20) {
-      char Escape[8];
-      std::snprintf(Escape, sizeof Escape, "\\u%04x", Byte);
-      Quoted += Escape;
-    } else {
-      Quoted += C;  // UTF-8 as it is
+  for (size_t Pos = 0; Pos < Text.size();) {
+    const auto Point = CodePointAt(Text, Pos);
+    if (!Point) {
+      Quoted += "\\ufffd";  // JSON is Unicode text: a stray byte cannot stand in it
+      ++Pos;
+      continue;
     }
+    const auto [Code, Length] = *Point;
+    if (Code == '"' || Code == '\\') {
+      Quoted += '\\';
+      Quoted += static_cast<char>(Code);
+    } else if (Hidden(Code)) {
+      Quoted += Hex("\\u%04x", static_cast<unsigned>(Code));
+    } else {
+      Quoted.append(Text.substr(Pos, Length));
+    }
+    Pos += Length;
   }
   return Quoted + '"';
 }
 
-bool TDataOutput::Serials(const std::vector<std::string>& Serials) {
-  std::string Text = Format == EFormat::Csv ? "serial\n" : "";
-  for (const std::string& Serial : Serials) {
-    switch (Format) {
-      case EFormat::Text:
-        Text += Serial + "\n";
-        break;
-      case EFormat::Csv:
-        Text += CsvField(Serial) + "\n";
-        break;
-      case EFormat::Json:
-        Text += "{\"serial\":" + JsonString(Serial) + "}\n";
-        break;
+std::string TDataOutput::Visible(std::string_view Text) {
+  std::string Out;
+  for (size_t Pos = 0; Pos < Text.size();) {
+    const auto Point = CodePointAt(Text, Pos);
+    if (!Point) {
+      Out += Hex("\\x%02X", static_cast<unsigned char>(Text[Pos]));
+      ++Pos;
+      continue;
     }
+    const auto [Code, Length] = *Point;
+    if (Code == '\\')
+      Out += "\\\\";
+    else if (Hidden(Code))
+      Out += Hex(Code < 0x80 ? "\\x%02X" : "\\u%04X", static_cast<unsigned>(Code));
+    else
+      Out.append(Text.substr(Pos, Length));
+    Pos += Length;
   }
-  return Text.empty() || Write(Text);
+  return Out;
 }
 
-bool TDataOutput::Info(const std::string& Serial, const std::string& Type,
-                       const std::string& Interface, bool QxSeries) {
-  switch (Format) {
-    case EFormat::Text:
-      return Write("Крейт: " + Serial + "\nТип: " + Type + "\nИнтерфейс: " + Interface +
-                   "\nСерия QX: " + (QxSeries ? "да" : "нет") + "\n");
-    case EFormat::Csv:
-      return Write("serial,type,interface,qx\n" + CsvField(Serial) + "," + CsvField(Type) + "," +
-                   CsvField(Interface) + "," + (QxSeries ? "yes" : "no") + "\n");
-    case EFormat::Json:
-      return Write("{\"serial\":" + JsonString(Serial) + ",\"type\":" + JsonString(Type) +
-                   ",\"interface\":" + JsonString(Interface) +
-                   ",\"qx\":" + (QxSeries ? "true" : "false") + "}\n");
+TDataOutput::TFields TDataOutput::CrateFields(const TCrateRecord& Crate) {
+  TFields Fields = {{"serial", TField::Text, Crate.Serial},
+                    {"simulated", TField::Flag, Crate.Simulated ? "1" : ""}};
+  if (Crate.Described) {
+    Fields.push_back({"type_code", TField::Number, std::to_string(Crate.TypeCode)});
+    Fields.push_back({"type_name", TField::Text, CrateTypeCodeName(Crate.TypeCode)});
+    Fields.push_back({"type", TField::Text, CrateTypeText(Crate.TypeCode)});
+    Fields.push_back({"interface_code", TField::Number, std::to_string(Crate.InterfaceCode)});
+    Fields.push_back({"interface_name", TField::Text, InterfaceCodeName(Crate.InterfaceCode)});
+    Fields.push_back({"interface", TField::Text, InterfaceText(Crate.InterfaceCode)});
+    Fields.push_back({"qx", TField::Flag, Crate.QxSeries ? "1" : ""});
   }
-  return false;
+  if (Crate.Failure.Code != 0) {
+    Fields.push_back({"failed_call", TField::Text, Crate.Failure.Function});
+    Fields.push_back({"code", TField::Number, std::to_string(Crate.Failure.Code)});
+  }
+  return Fields;
 }
 
-bool TDataOutput::WatchBegins() {
-  return Format != EFormat::Csv || Write("ms,seconds,starts\n");
+bool TDataOutput::Record(std::string_view Kind, const TFields& Fields) {
+  std::string Line;
+  if (Format == EFormat::Csv) {
+    if (!HeaderWritten) {
+      for (std::string_view Column : Columns())
+        Line += std::string(Line.empty() ? "" : ",") += Column;
+      Line += "\n";
+      HeaderWritten = true;
+    }
+    std::string Row;
+    for (std::string_view Column : Columns()) {
+      if (!Row.empty() || Column != Columns().front()) Row += ",";
+      if (Column == "record") {
+        Row += Kind;
+        continue;
+      }
+      for (const TField& Field : Fields) {
+        if (Field.Column != Column) continue;
+        if (Field.Kind == TField::Flag)
+          Row += Field.Value.empty() ? "no" : "yes";
+        else
+          Row += CsvField(Field.Value);
+      }
+    }
+    Line += Row + "\n";
+  } else {
+    Line = "{\"record\":" + JsonString(Kind);
+    for (const TField& Field : Fields) {
+      Line += ",\"" + std::string(Field.Column) + "\":";
+      switch (Field.Kind) {
+        case TField::Text:
+          // A code without a name in the header.
+          Line += Field.Value.empty() && Field.Column.ends_with("_name") ? "null"
+                                                                         : JsonString(Field.Value);
+          break;
+        case TField::Number:
+          Line += Field.Value;
+          break;
+        case TField::Flag:
+          Line += Field.Value.empty() ? "false" : "true";
+          break;
+      }
+    }
+    Line += "}\n";
+  }
+  return Write(Line);
+}
+
+bool TDataOutput::Serial(const TCrateRecord& Crate) {
+  if (Format == EFormat::Text) return Write(Visible(Crate.Serial) + "\n");
+  return Record("crate", CrateFields(Crate));
+}
+
+bool TDataOutput::Describe(const TCrateRecord& Crate) {
+  if (Format != EFormat::Text) return Record("crate", CrateFields(Crate));
+  std::string Line = Visible(Crate.Serial) + ": ";
+  if (Crate.Described)
+    Line += CrateTypeText(Crate.TypeCode) + ", " + InterfaceText(Crate.InterfaceCode) + ", " +
+            (Crate.QxSeries ? "серия QX" : "не серии QX");
+  else
+    Line += std::string(std::string_view(Crate.Failure.Function) == "ZMK_Open" ? "не открылся"
+                                                                               : "не опознан") +
+            " (" + Crate.Failure.Function + ": " + std::to_string(Crate.Failure.Code) + ")";
+  if (Crate.Simulated) Line += ", имитация";
+  return Write(Line + "\n");
+}
+
+bool TDataOutput::Info(const TCrateRecord& Crate) {
+  if (Format != EFormat::Text) return Record("crate", CrateFields(Crate));
+  return Write("Крейт: " + Visible(Crate.Serial) + "\nТип: " + CrateTypeText(Crate.TypeCode) +
+               "\nИнтерфейс: " + InterfaceText(Crate.InterfaceCode) +
+               "\nСерия QX: " + (Crate.QxSeries ? "да" : "нет") + "\n");
 }
 
 bool TDataOutput::Sample(int64_t Ms, uint16_t Seconds, uint16_t Starts) {
   const std::string M = std::to_string(Ms), S = std::to_string(Seconds), T = std::to_string(Starts);
-  switch (Format) {
-    case EFormat::Text:
-      return Write(M + " " + S + " " + T + "\n");
-    case EFormat::Csv:
-      return Write(M + "," + S + "," + T + "\n");
-    case EFormat::Json:
-      return Write("{\"ms\":" + M + ",\"seconds\":" + S + ",\"starts\":" + T + "}\n");
-  }
-  return false;
+  if (Format == EFormat::Text) return Write(M + " " + S + " " + T + "\n");
+  return Record("sample", {{"serial", TField::Text, SampledSerial},
+                           {"ms", TField::Number, M},
+                           {"seconds", TField::Number, S},
+                           {"starts", TField::Number, T}});
 }

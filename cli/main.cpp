@@ -5,20 +5,24 @@
 #include <cstdio>
 
 #include "clirunner.h"
+#include "consolewriter.h"
 #include "steadyclock.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
+namespace {
+
+// Qt's own warnings reach the console as the program's lines do.
+void ToStderr(QtMsgType, const QMessageLogContext&, const QString& Message) {
+  TConsoleWriter(stderr).Write((Message + '\n').toStdString());
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
 #ifdef SIGPIPE
   // A reader that goes away is seen as a failed write, and the program ends quietly.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
-#ifdef _WIN32
-  SetConsoleOutputCP(CP_UTF8);
-#endif
+  qInstallMessageHandler(ToStderr);
   QCoreApplication Application(argc, argv);
   QCoreApplication::setApplicationName("qx_synch_cli");
   QCoreApplication::setApplicationVersion(QX_VERSION);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "zmkapi/zmkapitypes.h"
 
@@ -10,8 +11,9 @@ enum class EStep { Info, Pins, SecondsStart, SecondsStop, StartMark, Watch };
 
 struct TStep {
   EStep Kind = EStep::Info;
-  std::string Name;      // as written on the command line
-  TPinConfig Pins{};     // pins
-  int32_t Source = 0;    // seconds-start, start-mark
-  uint32_t Seconds = 0;  // watch; 0: until interrupted
+  std::string Name;                 // as written on the command line
+  std::vector<std::string> Values;  // its arguments as written
+  TPinConfig Pins{};                // pins
+  int32_t Source = 0;               // seconds-start, start-mark
+  uint32_t Seconds = 0;             // watch; 0: until interrupted
 };

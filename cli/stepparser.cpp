@@ -94,10 +94,15 @@ std::optional<uint32_t> ReadSeconds(const std::string& Text) {
   return Value;
 }
 
+const TStepKind* KindOf(EStep Kind) {
+  for (const TStepKind& Candidate : Steps())
+    if (Candidate.Kind == Kind) return &Candidate;
+  return nullptr;
+}
+
 }  // namespace
 
-std::variant<std::vector<TStep>, std::string> TStepParser::Parse(
-    const std::vector<std::string>& Words) {
+std::variant<std::vector<TStep>, std::string> ParseSteps(const std::vector<std::string>& Words) {
   std::vector<TStep> Parsed;
   for (size_t At = 0; At < Words.size();) {
     const std::string& Word = Words[At];
@@ -118,6 +123,7 @@ std::variant<std::vector<TStep>, std::string> TStepParser::Parse(
     Step.Name = Kind->Name;
     for (const TArgument& Argument : Kind->Arguments) {
       const std::string& Value = Words[At++];
+      Step.Values.push_back(Value);
       if (Argument.Codes) {
         const auto Code = Argument.Codes->Read(Value);
         if (!Code)
@@ -137,13 +143,13 @@ std::variant<std::vector<TStep>, std::string> TStepParser::Parse(
   return Parsed;
 }
 
-std::vector<std::string> TStepParser::StepNames() {
+std::vector<std::string> StepNames() {
   std::vector<std::string> Names;
   for (const TStepKind& Step : Steps()) Names.push_back(Step.Name);
   return Names;
 }
 
-std::string TStepParser::Help() {
+std::string StepHelp() {
   std::string Text = "Шаги (выполняются по порядку; первый неудавшийся завершает работу):\n";
   for (const TStepKind& Step : Steps()) Text += "  " + Usage(Step) + "\n      " + Step.Help + "\n";
   auto Codes = [&Text](const char* Title, const TCodeTable& Table) {
@@ -158,4 +164,18 @@ std::string TStepParser::Help() {
       "\nИмена принимаются и с приставкой из zmkapidefine.h (ZMK_USERIO_, ZMK_DIGOUT_),\n"
       "источники и без MARK_; выходы DIGOUT: on, off (ENABLED, DISABLED, 1, 0).\n";
   return Text;
+}
+
+std::string SentValues(const TStep& Step) {
+  const TStepKind* Kind = KindOf(Step.Kind);
+  if (!Kind) return {};
+  std::string Unnamed, All;
+  for (size_t I = 0; I < Kind->Arguments.size() && I < Step.Values.size(); ++I) {
+    const TArgument& Argument = Kind->Arguments[I];
+    const std::string Item = std::string(Argument.Name) + " «" + Step.Values[I] + "»";
+    All += (All.empty() ? "" : ", ") + Item;
+    const auto Code = Argument.Codes ? Argument.Codes->Read(Step.Values[I]) : std::nullopt;
+    if (Code && !Argument.Codes->Named(*Code)) Unnamed += (Unnamed.empty() ? "" : ", ") + Item;
+  }
+  return Unnamed.empty() ? All : Unnamed;
 }

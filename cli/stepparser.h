@@ -8,13 +8,14 @@
 
 #include "step.h"
 
-class TStepParser {
- public:
-  // The steps in order, or a usage error (Russian) naming the value at fault
-  // and what is accepted there.
-  static std::variant<std::vector<TStep>, std::string> Parse(const std::vector<std::string>& Words);
-  // Every step with its arguments and every code name, for --help.
-  static std::string Help();
-  // The step names, in the order of the help.
-  static std::vector<std::string> StepNames();
-};
+// The steps in order, or a usage error (Russian) naming the value at fault as
+// written, its step and what is accepted there.
+std::variant<std::vector<TStep>, std::string> ParseSteps(const std::vector<std::string>& Words);
+// Every step with its arguments and every code name, for --help.
+std::string StepHelp();
+// The step names, in the order of the help.
+std::vector<std::string> StepNames();
+// What a step sent, for a message about the crate refusing it: the values the
+// code tables do not name, else all of them, each after its field
+// ("IO0 «4»"); empty for a step without values.
+std::string SentValues(const TStep& Step);

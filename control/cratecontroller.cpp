@@ -6,8 +6,8 @@
 #include <mutex>
 
 #include "cp1251.h"
-#include "zmkapi/zmkapi.h"
-#include "zmkapi/zmkapidefine.h"
+#include "cratecodes.h"
+#include "librarycalls.h"
 
 static_assert(std::atomic_ref<uint32_t>::required_alignment <= alignof(TCrateConnection));
 static_assert(offsetof(TCrateConnection, MarkCounters) %
@@ -22,35 +22,13 @@ std::string SerialText(const char* Bytes) {
   return Cp1251ToUtf8(std::string_view(Bytes, strnlen(Bytes, SerialSize)));
 }
 
-std::string UnknownCode(int Code) {
-  return "неизвестный (код " + std::to_string(Code) + ")";
+// The first failure of a sequence of calls.
+void Note(TCallResult& Result, const char* Function, int32_t Code) {
+  if (Code != 0 && Result.Code == 0) Result = TCallResult{Function, Code};
 }
 
-std::string TypeName(uint8_t TypeCode) {
-  switch (TypeCode) {
-    case ZMK_TYPE_A:
-      return "ZMK-A";
-    case ZMK_TYPE_B:
-      return "ZMK-B";
-    case ZMK_TYPE_C:
-      return "ZMK-C";
-    case ZMK_TYPE_D:
-      return "ZMK-D";
-    default:
-      return UnknownCode(TypeCode);
-  }
-}
-
-std::string InterfaceName(uint8_t InterfaceCode) {
-  switch (InterfaceCode) {
-    case ZMK_IFACE_USB:
-      return "USB";
-    case ZMK_IFACE_TCPIP:
-      return "TCP/IP";
-    default:
-      return UnknownCode(InterfaceCode);
-  }
-}
+// The stand-in marks each record it prepares with these bytes.
+constexpr char StandInMark[4] = {'Z', 'M', 'K', 'S'};
 
 }  // namespace
 
@@ -70,11 +48,13 @@ TCrateController::TCrateController(ILogSink& Log)
       ScanConnection(Records.ScanConnection) {}
 
 std::vector<std::string> TCrateController::ScanCrates() {
-  ZMK_Init(&ScanConnection);
-  ZMK_Open(&ScanConnection);
+  LastScan = TCallResult{};
+  Note(LastScan, "ZMK_Init", TLibraryCalls::Init(&ScanConnection));
+  StandIn = std::memcmp(ScanConnection.Private0, StandInMark, sizeof StandInMark) == 0;
+  Note(LastScan, "ZMK_Open", TLibraryCalls::Open(&ScanConnection));
   // A listing that fails must not report the previous scan's crates.
   std::memset(&CrateList, 0, sizeof CrateList);
-  ZMK_GetCrates(&ScanConnection, &CrateList);
+  Note(LastScan, "ZMK_GetCrates", TLibraryCalls::GetCrates(&ScanConnection, &CrateList));
 
   std::vector<std::string> Serials;
   CrateCount = 0;
@@ -87,7 +67,7 @@ std::vector<std::string> TCrateController::ScanCrates() {
     ++CrateCount;
   }
   Log.Add("Всего крейтов: " + std::to_string(CrateCount));
-  ZMK_Close(&ScanConnection);
+  TLibraryCalls::Close(&ScanConnection);
   return Serials;
 }
 
@@ -97,14 +77,16 @@ bool TCrateController::SelectCrate(int32_t Index) {
 
   if (Opened == 1) {
     Log.Add("Закрыт ранее открытый крейт " + SerialText(Connection.Serial));
-    ZMK_Close(&Connection);
+    TLibraryCalls::Close(&Connection);
     Opened = 0;
   }
   SelectedIndex = Index;
-  ZMK_Init(&Connection);
+  LastSelect = TCallResult{};
+  TLibraryCalls::Init(&Connection);
   std::memcpy(Connection.Serial, CrateList.Slot[ListedSlot[SelectedIndex]], SerialSize);
-  const int32_t Code = ZMK_Open(&Connection);
+  const int32_t Code = TLibraryCalls::Open(&Connection);
   if (Code != 0) {
+    Note(LastSelect, "ZMK_Open", Code);
     Log.Add("Крейт неоткрылся, ошибка " + std::to_string(Code));
     return false;
   }
@@ -113,11 +95,11 @@ bool TCrateController::SelectCrate(int32_t Index) {
 
   // A failed identification must not show the previous crate's type.
   CrateInfo = TCrateInfo{};
-  ZMK_GetCrateInfo(&Connection, &CrateInfo);
+  Note(LastSelect, "ZMK_GetCrateInfo", TLibraryCalls::GetCrateInfo(&Connection, &CrateInfo));
   Log.Add("Информация о крейте:");
-  Log.Add("Тип Крейта: " + TypeName(CrateInfo.TypeCode));
-  QxSeries = (CrateInfo.TypeCode == ZMK_TYPE_C || CrateInfo.TypeCode == ZMK_TYPE_D) ? 1 : 0;
-  Log.Add("Интерфейс :" + InterfaceName(CrateInfo.InterfaceCode));
+  Log.Add("Тип Крейта: " + CrateTypeText(CrateInfo.TypeCode));
+  QxSeries = IsQxType(CrateInfo.TypeCode) ? 1 : 0;
+  Log.Add("Интерфейс :" + InterfaceText(CrateInfo.InterfaceCode));
   return true;
 }
 
@@ -129,28 +111,29 @@ bool TCrateController::IsQxSeries() const {
   return QxSeries == 1;
 }
 
-void TCrateController::LogResult(int32_t Code, const char* Success, const char* FailurePrefix) {
+int32_t TCrateController::LogResult(int32_t Code, const char* Success, const char* FailurePrefix) {
   Log.Add(Code == 0 ? std::string(Success) : FailurePrefix + std::to_string(Code));
+  return Code;
 }
 
-void TCrateController::WritePinConfig(const TPinConfig& Config) {
-  LogResult(ZMK_Config(&Connection, &Config), "Параметры установлены!!",
-            "Параметры не установились, ошибка: ");
+int32_t TCrateController::WritePinConfig(const TPinConfig& Config) {
+  return LogResult(TLibraryCalls::Config(&Connection, &Config), "Параметры установлены!!",
+                   "Параметры не установились, ошибка: ");
 }
 
-void TCrateController::StartSecondMarks(int32_t Source) {
-  LogResult(ZMK_StartSecondMark(&Connection, Source), "ЗАПУСК СЕКУНД!!!!",
-            "Незапустились метки СЕКУНД!, ошибка: ");
+int32_t TCrateController::StartSecondMarks(int32_t Source) {
+  return LogResult(TLibraryCalls::StartSecondMark(&Connection, Source), "ЗАПУСК СЕКУНД!!!!",
+                   "Незапустились метки СЕКУНД!, ошибка: ");
 }
 
-void TCrateController::StopSecondMarks() {
-  LogResult(ZMK_StopSecondMark(&Connection), "СТОП СЕКУНД!!!!",
-            "Неостановились метки секунд СТАРТ!, ошибка: ");
+int32_t TCrateController::StopSecondMarks() {
+  return LogResult(TLibraryCalls::StopSecondMark(&Connection), "СТОП СЕКУНД!!!!",
+                   "Неостановились метки секунд СТАРТ!, ошибка: ");
 }
 
-void TCrateController::MakeStartMark(int32_t Source) {
-  LogResult(ZMK_MakeStartMark(&Connection, Source), "СТАРТ!!!",
-            "Незапустилась метка СТАРТ!, ошибка: ");
+int32_t TCrateController::MakeStartMark(int32_t Source) {
+  return LogResult(TLibraryCalls::MakeStartMark(&Connection, Source), "СТАРТ!!!",
+                   "Незапустилась метка СТАРТ!, ошибка: ");
 }
 
 std::optional<TMarkCounts> TCrateController::ReadMarkCounters() const {

@@ -16,6 +16,12 @@ struct TMarkCounts {
   uint16_t Starts;
 };
 
+// A library call the controller reports on and its result (0: success).
+struct TCallResult {
+  const char* Function = "";  // "ZMK_Open" and so on; empty: no call failed
+  int32_t Code = 0;
+};
+
 class TCrateController {
  public:
   explicit TCrateController(ILogSink& Log);
@@ -26,20 +32,33 @@ class TCrateController {
   TCrateController& operator=(const TCrateController&) = delete;
 
   std::vector<std::string> ScanCrates();
+  // The last scan's first failed listing call (ZMK_Init, ZMK_Open,
+  // ZMK_GetCrates), if any; the serials it gave are then not to be trusted.
+  TCallResult ScanResult() const { return LastScan; }
+  // Whether the records the last scan prepared carry the stand-in's mark.
+  bool LibraryIsStandIn() const { return StandIn; }
+
   bool SelectCrate(int32_t Index);
+  // Of the last selection past its guard: the failed ZMK_Open, else a failed
+  // ZMK_GetCrateInfo (the crate is then open but its codes are unknown).
+  TCallResult SelectResult() const { return LastSelect; }
   bool IsOpen() const;
   bool IsQxSeries() const;
+  // The crate last identified, as ZMK_GetCrateInfo left the record.
+  uint8_t TypeCode() const { return CrateInfo.TypeCode; }
+  uint8_t InterfaceCode() const { return CrateInfo.InterfaceCode; }
 
-  void WritePinConfig(const TPinConfig& Config);
-  void StartSecondMarks(int32_t Source);
-  void StopSecondMarks();
-  void MakeStartMark(int32_t Source);
+  // Each gives the library's result, which it has logged.
+  int32_t WritePinConfig(const TPinConfig& Config);
+  int32_t StartSecondMarks(int32_t Source);
+  int32_t StopSecondMarks();
+  int32_t MakeStartMark(int32_t Source);
 
   // Nothing while no crate is open. No library call, no log line.
   std::optional<TMarkCounts> ReadMarkCounters() const;
 
  private:
-  void LogResult(int32_t Code, const char* Success, const char* FailurePrefix);
+  int32_t LogResult(int32_t Code, const char* Success, const char* FailurePrefix);
 
   // The records the library is given; they never move.
   struct TLibraryRecords {
@@ -61,4 +80,7 @@ class TCrateController {
   int32_t SelectedIndex = 0;
   TCrateInfo CrateInfo{};
   uint8_t QxSeries = 0;
+  TCallResult LastScan;
+  TCallResult LastSelect;
+  bool StandIn = false;
 };

@@ -300,6 +300,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
           Check(Log.Lines[First + 3] == "Интерфейс :" + Named(Iface, LastInfo.InterfaceCode),
                 "the interface line is the code the library left");
         }
+        Check(Opened || (Ctl->SelectResult().Code == LastOpenResult &&
+                         std::string(Ctl->SelectResult().Function) == "ZMK_Open"),
+              "a failed open is told with its code");
+        if (Opened)
+          Check(Ctl->TypeCode() == LastInfo.TypeCode &&
+                    Ctl->InterfaceCode() == LastInfo.InterfaceCode,
+                "the codes are those the library left");
         Open = Opened;
         Check(Ctl->IsOpen() == Open, "open exactly after a successful open");
         if (Opened) Qx = LastInfo.TypeCode == 30 || LastInfo.TypeCode == 31;
@@ -309,7 +316,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       case 2: {
         TPinConfig Config{};
         Fill(&Config, sizeof Config);
-        Ctl->WritePinConfig(Config);
+        const int32_t Given = Ctl->WritePinConfig(Config);
+        Check(Given == LastResult, "the command gives the library's result");
         CommandLogged(FConfig, "Параметры установлены!!", "Параметры не установились, ошибка: ");
         Check(std::memcmp(&CallLog[0].Config, &Config, sizeof Config) == 0,
               "the configuration given");
@@ -317,18 +325,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       }
       case 3: {
         const int32_t Source = Provider.ConsumeIntegral<int32_t>();
-        Ctl->StartSecondMarks(Source);
+        const int32_t Given = Ctl->StartSecondMarks(Source);
+        Check(Given == LastResult, "the command gives the library's result");
         CommandLogged(FStartMark, "ЗАПУСК СЕКУНД!!!!", "Незапустились метки СЕКУНД!, ошибка: ");
         Check(CallLog[0].Source == Source, "the source given");
         break;
       }
-      case 4:
-        Ctl->StopSecondMarks();
+      case 4: {
+        const int32_t Given = Ctl->StopSecondMarks();
+        Check(Given == LastResult, "the command gives the library's result");
         CommandLogged(FStopMark, "СТОП СЕКУНД!!!!", "Неостановились метки секунд СТАРТ!, ошибка: ");
         break;
+      }
       case 5: {
         const int32_t Source = Provider.ConsumeIntegral<int32_t>();
-        Ctl->MakeStartMark(Source);
+        const int32_t Given = Ctl->MakeStartMark(Source);
+        Check(Given == LastResult, "the command gives the library's result");
         CommandLogged(FStartOne, "СТАРТ!!!", "Незапустилась метка СТАРТ!, ошибка: ");
         Check(CallLog[0].Source == Source, "the source given");
         break;

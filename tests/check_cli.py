@@ -38,11 +38,34 @@ r = cli("scan")
 check(r.returncode == 0 and r.stdout == "QX-7\nПУЛЬТ-2\nQXD-9\nDEAD\n", "scan", r)
 check(r.stderr.splitlines() == scan_log, "scan's log on stderr", r)
 r = cli("--format", "json", "scan")
-check(r.returncode == 0 and [json.loads(l)["serial"] for l in r.stdout.splitlines()] ==
-      ["QX-7", "ПУЛЬТ-2", "QXD-9", "DEAD"], "scan as JSON", r)
+check(r.returncode == 0 and [json.loads(l) for l in r.stdout.splitlines()] ==
+      [{"record": "crate", "serial": s, "simulated": True} for s in ["QX-7", "ПУЛЬТ-2", "QXD-9", "DEAD"]],
+      "scan as JSON: the stand-in says it simulates", r)
 r = cli("--format", "csv", "scan")
-check(r.returncode == 0 and list(csv.DictReader(io.StringIO(r.stdout))) ==
-      [{"serial": s} for s in ["QX-7", "ПУЛЬТ-2", "QXD-9", "DEAD"]], "scan as CSV", r)
+rows = list(csv.DictReader(io.StringIO(r.stdout, newline="")))
+check(r.returncode == 0 and [(x["record"], x["serial"], x["simulated"]) for x in rows] ==
+      [("crate", s, "yes") for s in ["QX-7", "ПУЛЬТ-2", "QXD-9", "DEAD"]], "scan as CSV", r)
+
+# Each crate described: opened in turn; one that does not open is a fact, not a failure.
+r = cli("--format", "json", "scan", "--describe")
+rows = [json.loads(l) for l in r.stdout.splitlines()]
+check(r.returncode == 0 and [(x["serial"], x.get("type_name"), x.get("interface_name"), x.get("qx"),
+                              x.get("failed_call"), x.get("code"), x["simulated"]) for x in rows] ==
+      [("QX-7", "ZMK_TYPE_C", "ZMK_IFACE_USB", True, None, None, True),
+       ("ПУЛЬТ-2", "ZMK_TYPE_A", "ZMK_IFACE_TCPIP", False, None, None, True),
+       ("QXD-9", "ZMK_TYPE_D", "ZMK_IFACE_TCPIP", True, None, None, True),
+       ("DEAD", None, None, None, "ZMK_Open", -9, True)] and
+      own_messages(r) == ["qx_synch_cli: крейт «DEAD» не открылся: ZMK_Open вернула -9"],
+      "scan --describe", r)
+
+# The version names the library bound: the build's stand-in.
+r = cli("-V")
+lines = r.stdout.splitlines()
+library = os.path.join(os.path.dirname(os.path.dirname(os.path.realpath(program))), "libzmkapi.so")
+check(r.returncode == 0 and len(lines) == 2 and lines[0].startswith("qx_synch_cli ") and
+      lines[1].startswith("библиотека крейтов: ") and
+      os.path.realpath(lines[1].split(": ", 1)[1]) == os.path.realpath(library),
+      f"-V names {library}", r)
 
 # A whole set-up and a 3-second watch, the serial typed in another case.
 r = cli("-c", "qx-7", "info", "pins", "DIG_IN1", "DIG_IN2", "DIGOUT", "DEF_VAL", "SECOND_OUT",
@@ -69,12 +92,19 @@ check(len(own_messages(r)) == 1 and len(summary) == 1 and "сбоев счёта
 # Watches in the other formats.
 r = cli("--format", "json", "-c", "QXD-9", "seconds-start", "5", "watch", "1")
 rows = [json.loads(l) for l in r.stdout.splitlines()]
-check(r.returncode == 0 and rows and all(set(x) == {"ms", "seconds", "starts"} for x in rows) and
-      rows[-1]["ms"] >= 1000, "watch as JSON", r)
-r = cli("--format", "csv", "-c", "QXD-9", "info", "watch", "1")
-lines = r.stdout.splitlines()
-check(r.returncode == 0 and lines[:2] == ["serial,type,interface,qx", "QXD-9,ZMK-D,TCP/IP,yes"] and
-      lines[2] == "ms,seconds,starts" and all(len(l.split(",")) == 3 for l in lines[3:]), "watch as CSV", r)
+check(r.returncode == 0 and rows and
+      all(x["record"] == "sample" and x["serial"] == "QXD-9" and {"ms", "seconds", "starts"} <= set(x)
+          for x in rows) and rows[-1]["ms"] >= 1000, "watch as JSON", r)
+# One table: one header, the same columns in every row.
+r = cli("--format", "csv", "-c", "qxd-9", "info", "watch", "1")
+table = list(csv.reader(io.StringIO(r.stdout, newline="")))
+header = table[0]
+rows = [dict(zip(header, x)) for x in table[1:]]
+check(r.returncode == 0 and header[0] == "record" and all(len(x) == len(header) for x in table) and
+      (rows[0]["record"], rows[0]["serial"], rows[0]["type_code"], rows[0]["type"], rows[0]["interface_name"],
+       rows[0]["qx"]) == ("crate", "QXD-9", "31", "ZMK-D", "ZMK_IFACE_TCPIP", "yes") and
+      len(rows) > 2 and all(x["record"] == "sample" and x["serial"] == "QXD-9" and x["ms"].isdigit()
+                            for x in rows[1:]), "watch as CSV", r)
 
 # Usage errors, a missing crate, a failed open, a refused step.
 for args, says in [((), "нужна команда"), (("-c", "QX-7", "pins", "0", "0", "0", "0", "0", "BOGUS", "on"),
@@ -89,7 +119,8 @@ check(r.returncode == 1 and r.stdout == "" and
       own_messages(r) == ["qx_synch_cli: крейт «QX-8» не найден; найдены: QX-7, ПУЛЬТ-2, QXD-9, DEAD"],
       "missing crate", r)
 r = cli("-c", "dead", "info")
-check(r.returncode == 1 and r.stdout == "" and r.stderr.splitlines()[-1] == "Крейт неоткрылся, ошибка -9",
+check(r.returncode == 1 and r.stdout == "" and r.stderr.splitlines()[-2] == "Крейт неоткрылся, ошибка -9" and
+      own_messages(r) == ["qx_synch_cli: крейт «DEAD» не открылся: ZMK_Open вернула -9; ни один шаг не выполнен"],
       "failed open", r)
 r = cli("-c", "пульт-2", "info", "seconds-start", "MARK_INTERNAL")
 check(r.returncode == 1 and r.stdout == "" and "не серии QX" in r.stderr and

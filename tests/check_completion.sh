@@ -8,6 +8,8 @@ file=$1 program=$2
 source "$file" || { echo "FAIL: $file does not load"; exit 1; }
 complete -p qx_synch_cli >/dev/null || { echo "FAIL: no completion registered"; exit 1; }
 export ZMKSIM_CRATES='QX-7:30:1,ПУЛЬТ-2:10:2'
+# Letter case of Cyrillic is known to bash in a UTF-8 locale.
+export LC_ALL=C.UTF-8
 failed=0
 # expect "WORDS..." "WANTED REPLIES": the last word is the one being completed.
 expect() {
@@ -28,6 +30,23 @@ expect "qx_synch_cli --f" "--format"
 expect "qx_synch_cli --format " "text csv json"
 expect "qx_synch_cli -c " "QX-7 ПУЛЬТ-2"
 expect "qx_synch_cli -c Q" "QX-7"
+# Letter case ignored, as the program ignores it.
+expect "qx_synch_cli -c q" "QX-7"
+expect "qx_synch_cli -c пу" "ПУЛЬТ-2"
+expect "qx_synch_cli -c QX-7 seconds-start mark_i" "MARK_INTERNAL"
+expect "qx_synch_cli -c QX-7 pins dig" "DIG_IN1 DIG_IN2 DIGOUT"
+expect "qx_synch_cli -c QX-7 I" "info"
+# --crate=SERIAL as one word, and split at "=" as bash's COMP_WORDBREAKS does.
+expect "qx_synch_cli --crate=" "--crate=QX-7 --crate=ПУЛЬТ-2"
+expect "qx_synch_cli --crate=П" "--crate=ПУЛЬТ-2"
+expect "qx_synch_cli --crate =" "QX-7 ПУЛЬТ-2"
+expect "qx_synch_cli --crate = q" "QX-7"
+expect "qx_synch_cli --crate = QX-7 " "info pins seconds-start seconds-stop start-mark watch"
+expect "qx_synch_cli --crate=QX-7 pins 0 1 2 3 4 5 " "on off"
+expect "qx_synch_cli --format = c" "csv"
+expect "qx_synch_cli --format=j" "--format=json"
+expect "qx_synch_cli --format = csv -c QX-7 w" "watch"
+expect "qx_synch_cli -" "-c --crate --format -d --describe -q --quiet -h --help -V --version"
 expect "qx_synch_cli -c QX-7 " "info pins seconds-start seconds-stop start-mark watch"
 expect "qx_synch_cli -c QX-7 s" "seconds-start seconds-stop start-mark"
 expect "qx_synch_cli -c QX-7 pins " "DIG_IN1 DIG_IN2 DIGOUT DEF_VAL"

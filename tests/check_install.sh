@@ -16,6 +16,7 @@ case "$mode" in
   install)
     cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
     root="$scratch/prefix"
+    prefix=$root
     ;;
   package)
     (cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >/dev/null)
@@ -45,6 +46,7 @@ case "$mode" in
     build_ids=$(dpkg-deb -f "$ddeb" Build-Ids)
     dpkg-deb -x "$deb" "$scratch/root"
     root="$scratch/root/usr"
+    prefix=/usr
     for binary in bin/qx_synch bin/qx_synch_cli lib/qx-synch/libzmkapi.so; do
       id=$(readelf -n "$root/$binary" | sed -n 's/.*Build ID: //p')
       grep -qw "$id" <<<"$build_ids" && grep -q "usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" <<<"$listing" ||
@@ -76,8 +78,9 @@ done
 grep -q 'R.*PATH' <<<"$(readelf -d "$root/lib/qx-synch/libzmkapi.so")" && fail "libzmkapi.so has a search path"
 grep -qi "simulat" <<<"$(man -l "$root/share/man/man1/qx_synch.1.gz" 2>/dev/null)" || fail "manual page"
 manual=$(man -l "$root/share/man/man1/qx_synch_cli.1.gz" 2>/dev/null)
-grep -q "SYNC HEALTH" <<<"$manual" && grep -q "/usr/lib/qx-synch/libzmkapi.so" <<<"$manual" ||
-  fail "qx_synch_cli manual page"
+# The library folder of the prefix installed into, whatever it is.
+grep -q "SYNC HEALTH" <<<"$manual" && grep -q "$prefix/lib/qx-synch/libzmkapi.so" <<<"$manual" ||
+  fail "qx_synch_cli manual page (names $(grep -o '[^ ]*libzmkapi.so' <<<"$manual" | sort -u | tr '\n' ' '))"
 bash -c 'source "$1" && complete -p qx_synch_cli' _ "$root/share/bash-completion/completions/qx_synch_cli" \
   >/dev/null || fail "bash completion does not load"
 # The installed command line finds the stand-in's crates.

@@ -16,6 +16,7 @@
 #include "cli/codetable.h"
 #include "cli/interrupt.h"
 #include "cli/stepparser.h"
+#include "control/boundlibrary.h"
 #include "fakezmk.h"
 #include "zmkapi/zmkapidefine.h"
 
@@ -90,6 +91,10 @@ TRun Run(const Lines& Arguments, IWatchClock& Clock, std::FILE* Out = nullptr) {
 const std::vector<TFakeCrate> Crates = {
     {"QX-1", 30, 1}, {"A-2", 10, 2}, {"QX-3", 31, 2}, {"\xD6\xC5\xD5-4", 30, 1}};
 const Lines ScanCalls = {"Init", "Open", "GetCrates", "Close"};
+// A run's CSV table, the same columns in every row.
+const std::string CsvHeader =
+    "record,serial,ms,seconds,starts,simulated,type_code,type_name,type,interface_code,"
+    "interface_name,interface,qx,failed_call,code\n";
 const std::string ScanLog =
     "Нашёлся крейт: QX-1\nНашёлся крейт: A-2\nНашёлся крейт: QX-3\nНашёлся крейт: ЦЕХ-4\n"
     "Всего крейтов: 4\n";
@@ -119,11 +124,16 @@ TEST_F(Cli, ScanPrintsTheSerialsInTheLibrarysOrderInEachFormat) {
     Lines Arguments;
     std::string Out;
   } Cases[] = {
-      {{"scan"}, "QX-1\nA,\"2\"\nЦЕХ\\4\n"},
-      {{"--format", "text", "scan"}, "QX-1\nA,\"2\"\nЦЕХ\\4\n"},
-      {{"scan", "--format", "csv"}, "serial\nQX-1\n\"A,\"\"2\"\"\"\nЦЕХ\\4\n"},
+      {{"scan"}, "QX-1\nA,\"2\"\nЦЕХ\\\\4\n"},
+      {{"--format", "text", "scan"}, "QX-1\nA,\"2\"\nЦЕХ\\\\4\n"},
+      {{"scan", "--format", "csv"},
+       CsvHeader + "crate,QX-1,,,,no,,,,,,,,,\n"
+                   "crate,\"A,\"\"2\"\"\",,,,no,,,,,,,,,\n"
+                   "crate,ЦЕХ\\4,,,,no,,,,,,,,,\n"},
       {{"--format", "json", "scan"},
-       "{\"serial\":\"QX-1\"}\n{\"serial\":\"A,\\\"2\\\"\"}\n{\"serial\":\"ЦЕХ\\\\4\"}\n"},
+       "{\"record\":\"crate\",\"serial\":\"QX-1\",\"simulated\":false}\n"
+       "{\"record\":\"crate\",\"serial\":\"A,\\\"2\\\"\",\"simulated\":false}\n"
+       "{\"record\":\"crate\",\"serial\":\"ЦЕХ\\\\4\",\"simulated\":false}\n"},
   };
   for (const auto& Case : Cases) {
     Fake.Calls.clear();
@@ -132,7 +142,7 @@ TEST_F(Cli, ScanPrintsTheSerialsInTheLibrarysOrderInEachFormat) {
     EXPECT_EQ(R.Out, Case.Out);
     EXPECT_EQ(
         R.Err,
-        "Нашёлся крейт: QX-1\nНашёлся крейт: A,\"2\"\nНашёлся крейт: ЦЕХ\\4\nВсего крейтов: 3\n");
+        "Нашёлся крейт: QX-1\nНашёлся крейт: A,\"2\"\nНашёлся крейт: ЦЕХ\\\\4\nВсего крейтов: 3\n");
     EXPECT_EQ(Fake.CallNames(), ScanCalls);
   }
 }
@@ -197,10 +207,12 @@ TEST_F(Cli, InfoInEachFormat) {
   } Cases[] = {
       {"text",
        "Крейт: Q,1\nТип: неизвестный (код 40)\nИнтерфейс: неизвестный (код 7)\nСерия QX: нет\n"},
-      {"csv", "serial,type,interface,qx\n\"Q,1\",неизвестный (код 40),неизвестный (код 7),no\n"},
+      {"csv",
+       CsvHeader + "crate,\"Q,1\",,,,no,40,,неизвестный (код 40),7,,неизвестный (код 7),no,,\n"},
       {"json",
-       "{\"serial\":\"Q,1\",\"type\":\"неизвестный (код 40)\",\"interface\":\"неизвестный (код "
-       "7)\",\"qx\":false}\n"},
+       "{\"record\":\"crate\",\"serial\":\"Q,1\",\"simulated\":false,\"type_code\":40,"
+       "\"type_name\":null,\"type\":\"неизвестный (код 40)\",\"interface_code\":7,"
+       "\"interface_name\":null,\"interface\":\"неизвестный (код 7)\",\"qx\":false}\n"},
   };
   for (const auto& Case : Cases) {
     const TRun R = Run({"--format", Case.Format, "-c", "q,1", "info"});
@@ -211,7 +223,10 @@ TEST_F(Cli, InfoInEachFormat) {
     Fake.SetCrates(Crates);
     return Run({"-c", "QX-1", "--format", "json", "info"});
   }();
-  EXPECT_EQ(Qx.Out, "{\"serial\":\"QX-1\",\"type\":\"ZMK-C\",\"interface\":\"USB\",\"qx\":true}\n");
+  EXPECT_EQ(Qx.Out,
+            "{\"record\":\"crate\",\"serial\":\"QX-1\",\"simulated\":false,\"type_code\":30,"
+            "\"type_name\":\"ZMK_TYPE_C\",\"type\":\"ZMK-C\",\"interface_code\":1,"
+            "\"interface_name\":\"ZMK_IFACE_USB\",\"interface\":\"USB\",\"qx\":true}\n");
 }
 
 TEST_F(Cli, TheCrateIsFoundWithLetterCaseIgnoredAndOpenedByItsPosition) {
@@ -256,25 +271,45 @@ TEST_F(Cli, AMissingCrateOrAFailedOpenEndsWithStatusOne) {
   EXPECT_EQ(R.Status, 1);
   EXPECT_EQ(CallsAfterScan(), (Lines{"Init", "Open"}));
   EXPECT_EQ(R.Out, "");
-  EXPECT_EQ(R.Err, "Нашёлся крейт: DOWN\nВсего крейтов: 1\nКрейт неоткрылся, ошибка -9\n");
+  EXPECT_EQ(
+      R.Err,
+      "Нашёлся крейт: DOWN\nВсего крейтов: 1\nКрейт неоткрылся, ошибка -9\n"
+      "qx_synch_cli: крейт «DOWN» не открылся: ZMK_Open вернула -9; ни один шаг не выполнен\n");
 }
 
 TEST_F(Cli, AFailingCommandEndsTheRunWithItsLogLineAndStatusOne) {
+  // The refusal names the step, the values sent (those without a name in the
+  // header where there are such) and the library's code.
   const struct {
     EZmk Function;
     Lines Steps;
     std::string Line;
+    std::string Says;
   } Cases[] = {
       {EZmk::Config,
        {"pins", "0", "0", "0", "0", "0", "0", "off"},
-       "Параметры не установились, ошибка: -6"},
+       "Параметры не установились, ошибка: -6",
+       "крейт отказал в шаге «pins»: IO0 «0», IO1 «0», IO2 «0», IO3 «0», DIGOUT1 «0», DIGOUT2 "
+       "«0», on|off «off»; ZMK_Config вернула -6"},
+      {EZmk::Config,
+       {"pins", "4", "dig_in2", "0", "0", "12", "0", "on"},
+       "Параметры не установились, ошибка: -6",
+       "крейт отказал в шаге «pins»: IO0 «4», DIGOUT1 «12»; ZMK_Config вернула -6"},
       {EZmk::StartSecondMark,
        {"seconds-start", "MARK_INTERNAL"},
-       "Незапустились метки СЕКУНД!, ошибка: -7"},
-      {EZmk::StopSecondMark, {"seconds-stop"}, "Неостановились метки секунд СТАРТ!, ошибка: 3"},
-      {EZmk::MakeStartMark, {"start-mark", "1"}, "Незапустилась метка СТАРТ!, ошибка: -2147483648"},
+       "Незапустились метки СЕКУНД!, ошибка: -7",
+       "крейт отказал в шаге «seconds-start»: SOURCE «MARK_INTERNAL»; ZMK_StartSecondMark "
+       "вернула -7"},
+      {EZmk::StopSecondMark,
+       {"seconds-stop"},
+       "Неостановились метки секунд СТАРТ!, ошибка: 3",
+       "крейт отказал в шаге «seconds-stop»; ZMK_StopSecondMark вернула 3"},
+      {EZmk::MakeStartMark,
+       {"start-mark", "6"},
+       "Незапустилась метка СТАРТ!, ошибка: -2147483648",
+       "крейт отказал в шаге «start-mark»: SOURCE «6»; ZMK_MakeStartMark вернула -2147483648"},
   };
-  const int32_t Codes[] = {-6, -7, 3, INT32_MIN};
+  const int32_t Codes[] = {-6, -6, -7, 3, INT32_MIN};
   for (size_t I = 0; I < std::size(Cases); ++I) {
     const auto& Case = Cases[I];
     Fake.Reset();
@@ -288,8 +323,7 @@ TEST_F(Cli, AFailingCommandEndsTheRunWithItsLogLineAndStatusOne) {
     const Lines Err = SplitLines(R.Err);
     ASSERT_GE(Err.size(), 2u);
     EXPECT_EQ(Err[Err.size() - 2], Case.Line);
-    EXPECT_EQ(Err.back(),
-              "qx_synch_cli: шаг «" + Case.Steps[0] + "» не удался; следующие шаги не выполнены");
+    EXPECT_EQ(Err.back(), "qx_synch_cli: " + Case.Says + "; следующие шаги не выполнены");
     EXPECT_EQ(Fake.Calls.back().Function, Case.Function);  // nothing after it
     EXPECT_EQ(R.Out, "");
   }
@@ -326,7 +360,10 @@ TEST_F(Cli, UsageErrorsNameTheValueAndWhatIsAcceptedAndCallNothing) {
       {{"info"}, "«info» без -c SERIAL"},
       {{"scan", "info"}, "после scan ничего не ожидается, дано «info»"},
       {{"--format", "xml", "scan"}, "неизвестный формат «xml»; допустимы: text, csv, json"},
-      {{"--frobnicate", "scan"}, "frobnicate"},
+      {{"--frobnicate", "scan"}, "неизвестный параметр «--frobnicate»"},
+      {{"-c", "QX-1", "watch", "1", "-x"}, "неизвестный параметр «-x» после шага «watch»"},
+      {{"-v"}, "неизвестный параметр «-v»"},
+      {{"-d", "-c", "QX-1", "info"}, "--describe описывает крейты scan"},
       {{"-c"}, "-c"},
       {{"-c", "", "info"}, "пустой серийный номер"},
       {{"-c", "A", "-c", "B", "info"}, "-c указан несколько раз"},
@@ -353,7 +390,11 @@ TEST_F(Cli, UsageErrorsNameTheValueAndWhatIsAcceptedAndCallNothing) {
       {{"-c", "QX-1", "seconds-start"}, "недостаёт значений: дано 0 из 1"},
       {{"-c", "QX-1", "watch", "5s"}, "неверное число секунд «5s» в шаге «watch»"},
       {{"-c", "QX-1", "watch", "4294967296"}, "«4294967296»"},
-      {{"-c", "QX-1", "info", "watch", "-1"}, "1"},  // an unknown option to Qt's parser
+      // Negative numbers are values, not options.
+      {{"-c", "QX-1", "info", "watch", "-1"}, "неверное число секунд «-1» в шаге «watch»"},
+      {{"-c", "QX-1", "pins", "-1", "0", "0", "0", "0", "0", "on"},
+       "неизвестное значение «-1» для IO0 в шаге «pins»"},
+      {{"--format", "-2", "scan"}, "неизвестный формат «-2»"},
   };
   for (const auto& Case : Cases) {
     Fake.Calls.clear();
@@ -425,7 +466,7 @@ TEST_F(Cli, HelpListsEveryStepAndEveryCodeNameAndVersionItsNumber) {
   EXPECT_EQ(R.Status, 0);
   EXPECT_EQ(R.Err, "");
   EXPECT_TRUE(Fake.Calls.empty());
-  for (const std::string& Step : TStepParser::StepNames())
+  for (const std::string& Step : StepNames())
     EXPECT_NE(R.Out.find("\n  " + Step), std::string::npos) << Step;
   for (const auto* Table :
        {&TCodeTable::UserIo(), &TCodeTable::DigOut(), &TCodeTable::MarkSource()})
@@ -436,9 +477,13 @@ TEST_F(Cli, HelpListsEveryStepAndEveryCodeNameAndVersionItsNumber) {
   for (const char* Text : {"--crate", "--format", "on|off", "IO0 IO1 IO2 IO3 DIGOUT1 DIGOUT2"})
     EXPECT_NE(R.Out.find(Text), std::string::npos) << Text;
 
-  const TRun V = Run({"--version"});
-  EXPECT_EQ(V.Status, 0);
-  EXPECT_EQ(V.Out, "qx_synch_cli 9.8.7\n");
+  // The version and the file the functions were bound from: here the fake, in this program.
+  for (const char* Option : {"--version", "-V"}) {
+    const TRun V = Run({Option});
+    EXPECT_EQ(V.Status, 0);
+    EXPECT_EQ(V.Out, "qx_synch_cli 9.8.7\nбиблиотека крейтов: " + BoundLibraryFile() + "\n");
+    EXPECT_FALSE(BoundLibraryFile().empty());
+  }
 }
 
 // From each wake-up on, the open crate shows the counts the function gives
@@ -456,9 +501,12 @@ TEST_F(Cli, WatchSamplesEveryHundredMillisecondsForItsSecondsInEachFormat) {
     std::string Header, First, Second, Last;
   } Cases[] = {
       {"text", "", "0 0 0", "100 0 2", "2000 2 2"},
-      {"csv", "ms,seconds,starts", "0,0,0", "100,0,2", "2000,2,2"},
-      {"json", "", "{\"ms\":0,\"seconds\":0,\"starts\":0}",
-       "{\"ms\":100,\"seconds\":0,\"starts\":2}", "{\"ms\":2000,\"seconds\":2,\"starts\":2}"},
+      {"csv", CsvHeader.substr(0, CsvHeader.size() - 1), "sample,QX-1,0,0,0,,,,,,,,,,",
+       "sample,QX-1,100,0,2,,,,,,,,,,", "sample,QX-1,2000,2,2,,,,,,,,,,"},
+      {"json", "",
+       "{\"record\":\"sample\",\"serial\":\"QX-1\",\"ms\":0,\"seconds\":0,\"starts\":0}",
+       "{\"record\":\"sample\",\"serial\":\"QX-1\",\"ms\":100,\"seconds\":0,\"starts\":2}",
+       "{\"record\":\"sample\",\"serial\":\"QX-1\",\"ms\":2000,\"seconds\":2,\"starts\":2}"},
   };
   for (const auto& Case : Cases) {
     TScriptedClock Clock;
@@ -572,6 +620,166 @@ TEST_F(Cli, CtrlCEndsAWatchWithItsSummaryAndTheStepsAfterItRun) {
             "остановок 0, скачков 0, откатов 0");
   EXPECT_EQ(Err.back(), "СТОП СЕКУНД!!!!");
   EXPECT_EQ(Fake.Calls.back().Function, EZmk::StopSecondMark);
+}
+
+TEST_F(Cli, AFailedListingIsAFailedStepWithItsCodeAndNoCrateIsTrusted) {
+  for (const auto& [Function, Name] :
+       {std::pair(EZmk::Init, "ZMK_Init"), std::pair(EZmk::Open, "ZMK_Open"),
+        std::pair(EZmk::GetCrates, "ZMK_GetCrates")}) {
+    for (const Lines& Arguments :
+         {Lines{"scan"}, Lines{"--format", "json", "scan"}, Lines{"-d", "scan"},
+          Lines{"-c", "QX-1", "info", "seconds-start", "5"}}) {
+      Fake.Reset();
+      Fake.SetCrates(Crates);  // the list is written all the same
+      Fake.Script(Function, -9);
+      const TRun R = Run(Arguments);
+      EXPECT_EQ(R.Status, 1) << Name << " " << Arguments[0];
+      EXPECT_EQ(R.Out, "") << Name;
+      const Lines Err = SplitLines(R.Err);
+      ASSERT_FALSE(Err.empty());
+      EXPECT_TRUE(Err.back().starts_with(std::string("qx_synch_cli: список крейтов не получен: ") +
+                                         Name + " вернула -9"))
+          << R.Err;
+      EXPECT_EQ(Fake.CallNames(), ScanCalls) << Name;  // nothing opened
+    }
+  }
+}
+
+TEST_F(Cli, AFailedIdentificationIsAFailedStepNotAnUnknownCrate) {
+  for (const Lines& Steps :
+       {Lines{"info"}, Lines{"pins", "0", "0", "0", "0", "0", "0", "on"}, Lines{"watch", "1"}}) {
+    for (const char* Format : {"text", "json", "csv"}) {
+      Fake.Reset();
+      Fake.SetCrates(Crates);
+      Fake.Script(EZmk::GetCrateInfo, -9);
+      Lines Arguments{"--format", Format, "-c", "QX-1"};
+      Arguments.insert(Arguments.end(), Steps.begin(), Steps.end());
+      const TRun R = Run(Arguments);
+      EXPECT_EQ(R.Status, 1) << Steps[0];
+      EXPECT_EQ(R.Out, "");
+      EXPECT_EQ(SplitLines(R.Err).back(),
+                "qx_synch_cli: крейт «QX-1» не опознан: ZMK_GetCrateInfo вернула -9; ни один шаг "
+                "не выполнен");
+      EXPECT_EQ(R.Err.find("не серии QX"), std::string::npos) << R.Err;
+      EXPECT_EQ(CallsAfterScan(), (Lines{"Init", "Open", "GetCrateInfo"}));
+    }
+  }
+}
+
+TEST_F(Cli, ADescribedScanOpensEachCrateAndTellsWhatItIs) {
+  Fake.SetCrates({{"QX-1", 30, 1}, {"A-2", 10, 2}, {"DOWN", 31, 2, -9}, {"ODD", 40, 7}});
+  Fake.StandInMark = true;
+  const struct {
+    const char* Format;
+    std::string Out;
+  } Cases[] = {
+      {"text",
+       "QX-1: ZMK-C, USB, серия QX, имитация\nA-2: ZMK-A, TCP/IP, не серии QX, имитация\n"
+       "DOWN: не открылся (ZMK_Open: -9), имитация\n"
+       "ODD: неизвестный (код 40), неизвестный (код 7), не серии QX, имитация\n"},
+      {"csv", CsvHeader +
+                  "crate,QX-1,,,,yes,30,ZMK_TYPE_C,ZMK-C,1,ZMK_IFACE_USB,USB,yes,,\n"
+                  "crate,A-2,,,,yes,10,ZMK_TYPE_A,ZMK-A,2,ZMK_IFACE_TCPIP,TCP/IP,no,,\n"
+                  "crate,DOWN,,,,yes,,,,,,,,ZMK_Open,-9\n"
+                  "crate,ODD,,,,yes,40,,неизвестный (код 40),7,,неизвестный (код 7),no,,\n"},
+      {"json",
+       "{\"record\":\"crate\",\"serial\":\"QX-1\",\"simulated\":true,\"type_code\":30,\"type_"
+       "name\":"
+       "\"ZMK_TYPE_C\",\"type\":\"ZMK-C\",\"interface_code\":1,\"interface_name\":\"ZMK_IFACE_"
+       "USB\","
+       "\"interface\":\"USB\",\"qx\":true}\n"
+       "{\"record\":\"crate\",\"serial\":\"A-2\",\"simulated\":true,\"type_code\":10,\"type_name\":"
+       "\"ZMK_TYPE_A\",\"type\":\"ZMK-A\",\"interface_code\":2,\"interface_name\":"
+       "\"ZMK_IFACE_TCPIP\",\"interface\":\"TCP/IP\",\"qx\":false}\n"
+       "{\"record\":\"crate\",\"serial\":\"DOWN\",\"simulated\":true,\"failed_call\":\"ZMK_Open\","
+       "\"code\":-9}\n"
+       "{\"record\":\"crate\",\"serial\":\"ODD\",\"simulated\":true,\"type_code\":40,\"type_name\":"
+       "null,\"type\":\"неизвестный (код 40)\",\"interface_code\":7,\"interface_name\":null,"
+       "\"interface\":\"неизвестный (код 7)\",\"qx\":false}\n"},
+  };
+  for (const auto& Case : Cases) {
+    const TRun R = Run({"scan", "--describe", "--format", Case.Format});
+    // A crate that does not open is a fact about it, not a failed scan.
+    EXPECT_EQ(R.Status, 0) << R.Err;
+    EXPECT_EQ(R.Out, Case.Out);
+    const Lines Err = SplitLines(R.Err);
+    EXPECT_NE(std::find(Err.begin(), Err.end(),
+                        "qx_synch_cli: крейт «DOWN» не открылся: ZMK_Open вернула -9"),
+              Err.end())
+        << R.Err;
+  }
+  // A crate that opens but is not identified.
+  Fake.Script(EZmk::GetCrateInfo, 0);
+  Fake.Script(EZmk::GetCrateInfo, -4);
+  const TRun R = Run({"-d", "scan"});
+  EXPECT_EQ(SplitLines(R.Out)[1], "A-2: не опознан (ZMK_GetCrateInfo: -4), имитация");
+  EXPECT_NE(R.Err.find("qx_synch_cli: крейт «A-2» не опознан: ZMK_GetCrateInfo вернула -4\n"),
+            std::string::npos)
+      << R.Err;
+}
+
+TEST_F(Cli, QuietKeepsTheControllersLinesOffStderrButNotTheProgramsOwn) {
+  CountsFollow(Clock, [](int64_t) { return 0u; });
+  TRun R = Run({"-q", "-c", "QX-1", "seconds-start", "5", "watch", "2"});
+  EXPECT_EQ(R.Status, 0);
+  for (const std::string& Line : SplitLines(R.Err))
+    EXPECT_TRUE(Line.starts_with("qx_synch_cli: ")) << Line;
+  EXPECT_NE(R.Err.find("счёт меток секунд стоит"), std::string::npos) << R.Err;  // health
+  EXPECT_NE(R.Err.find("итог:"), std::string::npos) << R.Err;
+  EXPECT_EQ(SplitLines(R.Out).size(), 21u);
+
+  Fake.Script(EZmk::Config, -6);
+  R = Run({"--quiet", "-c", "QX-1", "pins", "0", "0", "0", "0", "0", "0", "on"});
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_EQ(R.Err,
+            "qx_synch_cli: крейт отказал в шаге «pins»: IO0 «0», IO1 «0», IO2 «0», IO3 «0», "
+            "DIGOUT1 «0», DIGOUT2 «0», on|off «on»; ZMK_Config вернула -6; следующие шаги не "
+            "выполнены\n");
+}
+
+TEST_F(Cli, SerialsWithControlCharactersStayOneLineAndCsvAndJsonCarryThemExactly) {
+  // A newline could forge a log line; CR, ESC, DEL and a backslash as well.
+  Fake.SetCrates({{"A\n\xD2\xE8\xEF: X", 30, 1}, {"B\rC", 30, 1}, {"E\x1b[2J\x7f\\", 30, 1}});
+  TRun R = Run({"scan"});
+  EXPECT_EQ(R.Out, "A\\x0AТип: X\nB\\x0DC\nE\\x1B[2J\\x7F\\\\\n");
+  EXPECT_EQ(R.Err,
+            "Нашёлся крейт: A\\x0AТип: X\nНашёлся крейт: B\\x0DC\n"
+            "Нашёлся крейт: E\\x1B[2J\\x7F\\\\\nВсего крейтов: 3\n");
+  R = Run({"--format", "csv", "scan"});
+  EXPECT_EQ(R.Out, CsvHeader +
+                       "crate,\"A\nТип: X\",,,,no,,,,,,,,,\ncrate,\"B\rC\",,,,no,,,,,,,,,\n"
+                       "crate,\"E\x1b[2J\x7f\\\",,,,no,,,,,,,,,\n");
+  R = Run({"--format", "json", "scan"});
+  EXPECT_EQ(R.Out,
+            "{\"record\":\"crate\",\"serial\":\"A\\u000aТип: X\",\"simulated\":false}\n"
+            "{\"record\":\"crate\",\"serial\":\"B\\u000dC\",\"simulated\":false}\n"
+            "{\"record\":\"crate\",\"serial\":\"E\\u001b[2J\\u007f\\\\\",\"simulated\":false}\n");
+  // The program's own messages name it escaped too, typed or listed.
+  R = Run({"-c", "b\rc", "info", "seconds-stop"});
+  EXPECT_EQ(R.Status, 0) << R.Err;
+  EXPECT_TRUE(R.Out.starts_with("Крейт: B\\x0DC\n")) << R.Out;
+  R = Run({"-c", "Z\n", "info"});
+  EXPECT_EQ(SplitLines(R.Err).back(),
+            "qx_synch_cli: крейт «Z\\x0A» не найден; найдены: A\\x0AТип: X, B\\x0DC, "
+            "E\\x1B[2J\\x7F\\\\");
+}
+
+TEST(DataOutput, TextShowsWhatATerminalWouldHideAndJsonEscapesIt) {
+  const struct {
+    std::string Text, Visible, Json;
+  } Cases[] = {
+      {"plain ЦЕХ", "plain ЦЕХ", "\"plain ЦЕХ\""},
+      {"\t\x01", "\\x09\\x01", "\"\\u0009\\u0001\""},
+      {"\xC2\x85|\xE2\x80\xAE|\xE2\x80\xA8|\xEF\xBB\xBF", "\\u0085|\\u202E|\\u2028|\\uFEFF",
+       "\"\\u0085|\\u202e|\\u2028|\\ufeff\""},
+      {"\xFF\xC3", "\\xFF\\xC3", "\"\\ufffd\\ufffd\""},                  // not UTF-8
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80", "\"\\ufffd\\ufffd\\ufffd\""},  // a surrogate
+      {"\"\\", "\"\\\\", "\"\\\"\\\\\""},
+  };
+  for (const auto& Case : Cases) {
+    EXPECT_EQ(TDataOutput::Visible(Case.Text), Case.Visible) << Case.Visible;
+    EXPECT_EQ(TDataOutput::JsonString(Case.Text), Case.Json) << Case.Visible;
+  }
 }
 
 #ifndef _WIN32

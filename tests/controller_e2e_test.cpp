@@ -27,6 +27,8 @@ TEST_F(ControllerE2E, ScanListsTheDefaultCrates) {
   EXPECT_EQ(Ctl.ScanCrates(), DefaultSerials);
   EXPECT_EQ(Log.Lines.back(), "Всего крейтов: 7");
   EXPECT_EQ(Log.Lines[5], "Нашёлся крейт: ЦЕХ2-QX-0009");
+  EXPECT_EQ(Ctl.ScanResult().Code, 0);
+  EXPECT_TRUE(Ctl.LibraryIsStandIn());
 }
 
 TEST_F(ControllerE2E, OpensEachDefaultCrateInTurn) {
@@ -55,6 +57,8 @@ TEST_F(ControllerE2E, OpensEachDefaultCrateInTurn) {
   EXPECT_EQ(Log.Lines, (Lines{"Закрыт ранее открытый крейт ЦЕХ2-QX-0009",
                               "Крейт неоткрылся, ошибка " + std::to_string(ZMKSIM_E_UNREACHABLE)}));
   EXPECT_FALSE(Ctl.IsOpen());
+  EXPECT_STREQ(Ctl.SelectResult().Function, "ZMK_Open");
+  EXPECT_EQ(Ctl.SelectResult().Code, ZMKSIM_E_UNREACHABLE);
 }
 
 TEST_F(ControllerE2E, CommandsAndCountersOnAQxCrate) {

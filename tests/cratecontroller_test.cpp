@@ -6,6 +6,10 @@
 #include <windows.h>
 #else
 #include <iconv.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
 #endif
 
 #include <atomic>
@@ -14,8 +18,10 @@
 #include <cstring>
 #include <optional>
 #include <thread>
+#include <tuple>
 #include <utility>
 
+#include "control/boundlibrary.h"
 #include "control/cp1251.h"
 #include "fakezmk.h"
 #include "testlog.h"
@@ -269,19 +275,21 @@ TEST_F(Controller, ScanWhileHoldingKeepsTheCrateOpenAndCounting) {
 struct CommandCase {
   const char* Name;
   EZmk Function;
-  void (*Run)(TCrateController&);
+  int32_t (*Run)(TCrateController&);
   const char* Success;
   const char* FailurePrefix;
 };
 
 const CommandCase Commands[] = {
-    {"WritePinConfig", EZmk::Config, [](TCrateController& C) { C.WritePinConfig({}); },
+    {"WritePinConfig", EZmk::Config, [](TCrateController& C) { return C.WritePinConfig({}); },
      "Параметры установлены!!", "Параметры не установились, ошибка: "},
-    {"StartSecondMarks", EZmk::StartSecondMark, [](TCrateController& C) { C.StartSecondMarks(5); },
-     "ЗАПУСК СЕКУНД!!!!", "Незапустились метки СЕКУНД!, ошибка: "},
-    {"StopSecondMarks", EZmk::StopSecondMark, [](TCrateController& C) { C.StopSecondMarks(); },
-     "СТОП СЕКУНД!!!!", "Неостановились метки секунд СТАРТ!, ошибка: "},
-    {"MakeStartMark", EZmk::MakeStartMark, [](TCrateController& C) { C.MakeStartMark(5); },
+    {"StartSecondMarks", EZmk::StartSecondMark,
+     [](TCrateController& C) { return C.StartSecondMarks(5); }, "ЗАПУСК СЕКУНД!!!!",
+     "Незапустились метки СЕКУНД!, ошибка: "},
+    {"StopSecondMarks", EZmk::StopSecondMark,
+     [](TCrateController& C) { return C.StopSecondMarks(); }, "СТОП СЕКУНД!!!!",
+     "Неостановились метки секунд СТАРТ!, ошибка: "},
+    {"MakeStartMark", EZmk::MakeStartMark, [](TCrateController& C) { return C.MakeStartMark(5); },
      "СТАРТ!!!", "Незапустилась метка СТАРТ!, ошибка: "},
 };
 
@@ -291,7 +299,8 @@ TEST_F(Controller, EachCommandIsOneCallAndOneLineOfItsResult) {
       Fake.Calls.clear();
       Log.Lines.clear();
       Fake.Script(Cmd.Function, Code);
-      Cmd.Run(Ctl);  // no crate open: the library is called all the same
+      // No crate open: the library is called all the same; its result is given back.
+      EXPECT_EQ(Cmd.Run(Ctl), Code) << Cmd.Name;
       ASSERT_EQ(Fake.Calls.size(), 1u) << Cmd.Name;
       EXPECT_EQ(Fake.Calls[0].Function, Cmd.Function) << Cmd.Name;
       const std::string Expected =
@@ -427,33 +436,84 @@ TEST_F(Controller, IgnoredResultsChangeNeitherCallsNorLines) {
       Fake.Script(Failing->first, -7);
     }
     C.ScanCrates();
+    const TCallResult Scan = C.ScanResult();
     C.SelectCrate(0);
+    const TCallResult FirstSelect = C.SelectResult();
     C.SelectCrate(2);
-    return std::pair(Fake.CallNames(), SessionLog.Lines);
+    // What the controller tells of the results: the scan's, each selection's.
+    const std::string Told = std::string(Scan.Function) + std::to_string(Scan.Code) + " " +
+                             FirstSelect.Function + std::to_string(FirstSelect.Code) + " " +
+                             C.SelectResult().Function + std::to_string(C.SelectResult().Code);
+    return std::tuple(Fake.CallNames(), SessionLog.Lines, Told);
   };
   const auto Expected = Session(std::nullopt);
-  ASSERT_EQ(Expected.second.size(), 4u + 4u + 5u);
+  ASSERT_EQ(std::get<1>(Expected).size(), 4u + 4u + 5u);
+  EXPECT_EQ(std::get<2>(Expected), "0 0 0");
   struct Case {
     const char* Name;
     EZmk Function;
     int Nth;  // which call of it fails, from 0
+    const char* Told;
   };
   const Case Cases[] = {
-      {"scan's ZMK_Init", EZmk::Init, 0},
-      {"scan's ZMK_Open", EZmk::Open, 0},
-      {"ZMK_GetCrates", EZmk::GetCrates, 0},
-      {"scan's ZMK_Close", EZmk::Close, 0},
-      {"select's ZMK_Init", EZmk::Init, 1},
-      {"ZMK_GetCrateInfo", EZmk::GetCrateInfo, 0},
-      {"select's ZMK_Close", EZmk::Close, 1},
-      {"second select's ZMK_Init", EZmk::Init, 2},
-      {"second ZMK_GetCrateInfo", EZmk::GetCrateInfo, 1},
+      {"scan's ZMK_Init", EZmk::Init, 0, "ZMK_Init-7 0 0"},
+      {"scan's ZMK_Open", EZmk::Open, 0, "ZMK_Open-7 0 0"},
+      {"ZMK_GetCrates", EZmk::GetCrates, 0, "ZMK_GetCrates-7 0 0"},
+      {"scan's ZMK_Close", EZmk::Close, 0, "0 0 0"},  // the list is complete by then
+      {"select's ZMK_Init", EZmk::Init, 1, "0 0 0"},
+      {"ZMK_GetCrateInfo", EZmk::GetCrateInfo, 0, "0 ZMK_GetCrateInfo-7 0"},
+      {"select's ZMK_Close", EZmk::Close, 1, "0 0 0"},
+      {"second select's ZMK_Init", EZmk::Init, 2, "0 0 0"},
+      {"second ZMK_GetCrateInfo", EZmk::GetCrateInfo, 1, "0 0 ZMK_GetCrateInfo-7"},
   };
   for (const Case& C : Cases) {
     const auto Got = Session(std::pair(C.Function, C.Nth));
-    EXPECT_EQ(Got.first, Expected.first) << C.Name;
-    EXPECT_EQ(Got.second, Expected.second) << C.Name;
+    EXPECT_EQ(std::get<0>(Got), std::get<0>(Expected)) << C.Name;
+    EXPECT_EQ(std::get<1>(Got), std::get<1>(Expected)) << C.Name;
+    EXPECT_EQ(std::get<2>(Got), C.Told) << C.Name;
   }
+}
+
+TEST_F(Controller, AFailedOpenIsToldWithItsCodeAndTheNextSelectionForgetsIt) {
+  ScanOf({{"DOWN", 30, 2, -9}, {"QX-1", 31, 2}});
+  EXPECT_FALSE(Ctl.SelectCrate(0));
+  EXPECT_STREQ(Ctl.SelectResult().Function, "ZMK_Open");
+  EXPECT_EQ(Ctl.SelectResult().Code, -9);
+  ASSERT_TRUE(Ctl.SelectCrate(1));
+  EXPECT_EQ(Ctl.SelectResult().Code, 0);
+  EXPECT_EQ(Ctl.TypeCode(), 31);
+  EXPECT_EQ(Ctl.InterfaceCode(), 2);
+  EXPECT_TRUE(Ctl.IsQxSeries());
+}
+
+TEST_F(Controller, TheStandInIsKnownByTheMarkItPutsOnTheRecordsItPrepares) {
+  Fake.SetCrates(ThreeCrates);
+  Ctl.ScanCrates();
+  EXPECT_FALSE(Ctl.LibraryIsStandIn());
+  Fake.StandInMark = true;
+  Ctl.ScanCrates();
+  EXPECT_TRUE(Ctl.LibraryIsStandIn());
+}
+
+TEST(BoundLibrary, NamesTheFileThatHoldsTheFunctions) {
+  // Here the fake, linked into this program.
+  const std::string File = BoundLibraryFile();
+  ASSERT_FALSE(File.empty());
+#ifdef _WIN32
+  wchar_t Own[MAX_PATH];
+  GetModuleFileNameW(nullptr, Own, MAX_PATH);
+  const int Length = WideCharToMultiByte(CP_UTF8, 0, Own, -1, nullptr, 0, nullptr, nullptr);
+  std::string Program(Length - 1, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, Own, -1, Program.data(), Length, nullptr, nullptr);
+  EXPECT_EQ(File, Program);
+#else
+  char Own[4096];
+  const ssize_t Length = readlink("/proc/self/exe", Own, sizeof Own);
+  ASSERT_GT(Length, 0);
+  char Resolved[4096];
+  ASSERT_NE(realpath(File.c_str(), Resolved), nullptr);
+  EXPECT_EQ(std::string(Resolved), std::string(Own, static_cast<size_t>(Length)));
+#endif
 }
 
 TEST_F(Controller, ScanThatFindsNothingWhileHoldingLeavesTheCrateUntouched) {

@@ -107,6 +107,7 @@ int32_t TFakeZmk::Call(EZmk Function, TCrateConnection* Record, int32_t Source,
   switch (Function) {
     case EZmk::Init:
       std::memset(Record->Serial, 0, SerialSize);
+      if (StandInMark) std::memcpy(Record->Private0, "ZMKS", 4);
       break;
     case EZmk::Open:
       if (Result == 0 && !Serial.empty()) {

@@ -67,6 +67,7 @@ class TFakeZmk {
   std::map<EZmk, std::deque<int32_t>> Results;  // scripted, else by serial or 0
   std::map<std::string, TFakeCrate> CrateBySerial;
   TCrateConnection* OpenedRecord = nullptr;
+  bool StandInMark = false;         // Init marks the record as the stand-in does
   std::optional<EZmk> ThrowOnNext;  // that call throws std::runtime_error("library failure")
 
   int32_t Call(EZmk Function, TCrateConnection* Record, int32_t Source = 0,

@@ -3,6 +3,9 @@
 // The stand-in's crates come from ZMKSIM_CRATES, set by the test's environment.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
+#include "control/boundlibrary.h"
 #include "control/cratecontroller.h"
 #include "testlog.h"
 #include "zmkapi/zmkapidefine.h"
@@ -10,6 +13,18 @@
 namespace {
 
 using Lines = std::vector<std::string>;
+
+TEST(LibraryE2E, TheFileBoundIsTheLibraryNotTheProgram) {
+  const std::string File = BoundLibraryFile();
+#ifdef _WIN32
+  const std::string Name = "zmkapi.dll";
+  std::string Tail = File.substr(File.size() >= Name.size() ? File.size() - Name.size() : 0);
+  for (char& C : Tail) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+  EXPECT_EQ(Tail, Name) << File;
+#else
+  EXPECT_TRUE(File.ends_with("/libzmkapi.so")) << File;
+#endif
+}
 
 TEST(LibraryE2E, ScanOpenCommandsAndStartMark) {
   TTestLog Log;

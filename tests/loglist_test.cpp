@@ -233,6 +233,32 @@ class TLogListTest : public QObject {
     QAccessible::setActive(false);
   }
 
+  // As QListView paints them: every other line, by its row wherever the view
+  // is scrolled, on the alternate base.
+  void alternatingRowColorsTakeEveryOtherLine() {
+    const QColor Base(Qt::white), Alternate(200, 230, 255);
+    QPalette Palette = Log->palette();
+    Palette.setColor(QPalette::Base, Base);
+    Palette.setColor(QPalette::AlternateBase, Alternate);
+    Log->setPalette(Palette);
+    Fill(40);
+    const auto Backgrounds = [&] {
+      const QImage Image = Log->viewport()->grab().toImage();
+      QList<QRgb> Colours;
+      for (int Line = 0; Line < 4; ++Line)
+        Colours << Image.pixel(Image.width() * 3 / 4,
+                               Line * Log->RowHeight() + Log->RowHeight() / 2);
+      return Colours;
+    };
+    QCOMPARE(Backgrounds(), QList<QRgb>(4, Base.rgb()));
+    Log->setAlternatingRowColors(true);
+    QCOMPARE(Backgrounds(),
+             (QList<QRgb>{Base.rgb(), Alternate.rgb(), Base.rgb(), Alternate.rgb()}));
+    Log->scrollToItem(Log->item(5), QAbstractItemView::PositionAtTop);
+    QCOMPARE(Backgrounds(),
+             (QList<QRgb>{Alternate.rgb(), Base.rgb(), Alternate.rgb(), Base.rgb()}));
+  }
+
   void linesArePaintedWhereTheyStand() {
     Log->addItem("WWWWWWWWWWWW");
     Log->addItem("");

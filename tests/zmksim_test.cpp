@@ -362,6 +362,7 @@ TEST(ZmkSimCrates, ParserReportsEachMalformedEntryOnceByName) {
   }
 }
 
+// Every entry here is refused: an overlong form is no letter, and shows byte by byte.
 TEST(ZmkSimCrates, ParserEscapesWhatATerminalWouldActOn) {
   struct Case {
     std::string Entry;
@@ -373,19 +374,29 @@ TEST(ZmkSimCrates, ParserEscapesWhatATerminalWouldActOn) {
       {"Q\x7f:30", "Q\\x7F:30"},
       {"\xc2\x9b"
        "31m:30",
-       "\\u009B31m:30"},                     // C1 control, as UTF-8
-      {"\xff\xfe:30:1", "\\xFF\\xFE:30:1"},  // not UTF-8
+       "\\u009B31m:30"},                                    // C1 control, as UTF-8
+      {"Q\xc2\x80:30", "Q\\u0080:30"},                      // the first C1 control
+      {"Q\xc2\x9f:30", "Q\\u009F:30"},                      // the last
+      {"Q\xc2\xa0:30", "Q\xc2\xa0:30"},                     // the first printable past them
+      {"Q\xc1\x98-1:30:1", "Q\\xC1\\x98-1:30:1"},           // overlong "X": refused
+      {"Q\xe0\x90\x96-1:30:1", "Q\\xE0\\x90\\x96-1:30:1"},  // overlong "Ж"
+      {"Q\xf0\x82\x82\xac-1:30:1", "Q\\xF0\\x82\\x82\\xAC-1:30:1"},  // overlong "€"
+      {"\xff\xfe:30:1", "\\xFF\\xFE:30:1"},                          // not UTF-8
       {"a\\b\"c:30", "a\\\\b\\\"c:30"},
       {"ПУЛЬТ:30", "ПУЛЬТ:30"},  // printable text as it is
   };
   for (const Case& C : Cases) {
     std::ostringstream Errors;
-    EXPECT_TRUE(zmksim::ParseCrates(C.Entry, Errors).empty());
+    EXPECT_TRUE(zmksim::ParseCrates(C.Entry, Errors).empty()) << C.Shown;
     const std::string Report = Errors.str();
     EXPECT_NE(Report.find(std::string("\"") + C.Shown + "\""), std::string::npos) << Report;
     for (const char Ch : Report.substr(0, Report.size() - 1))
       EXPECT_FALSE(static_cast<unsigned char>(Ch) < 0x20 || Ch == 0x7F) << Report;
-    EXPECT_EQ(Report.find("\xc2\x9b"), std::string::npos);
+    // No C1 control as UTF-8 either.
+    for (size_t I = 0; I + 1 < Report.size(); ++I)
+      EXPECT_FALSE(Report[I] == '\xc2' && static_cast<unsigned char>(Report[I + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(Report[I + 1]) < 0xA0)
+          << Report;
   }
 }
 

@@ -1,16 +1,18 @@
 #include "accessibleroles.h"
 
 #include <QAccessibleWidget>
-#include <QWidget>
+
+#include "panel.h"
+#include "qx_synch.h"
 
 namespace {
 
-QAccessibleInterface* Factory(const QString& ClassName, QObject* Object) {
-  auto* Widget = qobject_cast<QWidget*>(Object);
-  if (!Widget) return nullptr;
-  if (ClassName == QLatin1String("TForm1") && Widget->isWindow())
-    return new QAccessibleWidget(Widget, QAccessible::Window);
-  if (ClassName == QLatin1String("TPanel")) return new QAccessibleWidget(Widget, QAccessible::Pane);
+// By the classes themselves, not their names, so that a rename keeps the roles.
+QAccessibleInterface* Factory(const QString&, QObject* Object) {
+  if (auto* Form = qobject_cast<TForm1*>(Object); Form && Form->isWindow())
+    return new QAccessibleWidget(Form, QAccessible::Window);
+  if (auto* Panel = qobject_cast<TPanel*>(Object))
+    return new QAccessibleWidget(Panel, QAccessible::Pane);
   return nullptr;
 }
 

@@ -7,9 +7,9 @@
 
 namespace {
 
-QAccessibleInterface* Factory(const QString& ClassName, QObject* Object) {
-  if (ClassName == QLatin1String("TComboBox"))
-    if (auto* Combo = qobject_cast<TComboBox*>(Object)) return new TComboBoxAccessible(Combo);
+// By the class itself, not its name, so that a rename keeps the interface.
+QAccessibleInterface* Factory(const QString&, QObject* Object) {
+  if (auto* Combo = qobject_cast<TComboBox*>(Object)) return new TComboBoxAccessible(Combo);
   return nullptr;
 }
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 TLogList::TLogList(QWidget* Parent) : QListWidget(Parent) {
-  setUniformItemSizes(true);
+  QListView::setUniformItemSizes(true);  // as uniformItemSizes() reports it
   setVerticalScrollMode(ScrollPerPixel);
   setHorizontalScrollMode(ScrollPerPixel);
   // Lines are shown as a list box shows them, unkerned: a line's width is
@@ -155,10 +155,16 @@ void TLogList::paintEvent(QPaintEvent* Event) {
   const int Last = std::min(count() - 1, RowAt(Area.bottom()));
   const QModelIndex Current = currentIndex();
   const bool Focused = hasFocus();
+  const bool Alternate = alternatingRowColors();
   for (int Row = First; Row <= Last; ++Row) {
     const QModelIndex Index = model()->index(Row, 0, rootIndex());
     QStyleOptionViewItem Option = Base;
     Option.rect = visualRect(Index);
+    if (Alternate) {
+      // The row's background is the view's to draw, the delegate draws the rest.
+      Option.features.setFlag(QStyleOptionViewItem::Alternate, Row & 1);
+      style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &Option, &Painter, this);
+    }
     if (selectionModel()->isSelected(Index)) Option.state |= QStyle::State_Selected;
     if (Focused && Index == Current) Option.state |= QStyle::State_HasFocus;
     if (!(model()->flags(Index) & Qt::ItemIsEnabled)) Option.state &= ~QStyle::State_Enabled;

@@ -1,8 +1,13 @@
 // The operator log: a list box whose lines all have one height, laid out by
 // arithmetic, so that adding a line costs the same however long the log grows.
+// QListView's own layout is bypassed: after an add it places every row again, O(n)
+// (1.3 M instructions at 1,000 lines); an add here is O(1) (bench/, log_add_pass_flat).
 // Lines added together are measured once, in the next event pass, from a
 // table of character advances, so that the horizontal range reaches the
 // longest line without a text layout for each.
+// QListView's functions that would lay lines out otherwise are deleted; called
+// through a QListView, the property system or QListWidgetItem::setHidden or
+// setSizeHint, they still reach the base and change nothing here.
 #pragma once
 
 #include <QListWidget>
@@ -20,6 +25,23 @@ class TLogList : public QListWidget {
   QModelIndex indexAt(const QPoint& Point) const override;
   void doItemsLayout() override;
   void reset() override;
+
+  // Every line is one height, one under the other, each shown.
+  void setMovement(Movement) = delete;
+  void setFlow(Flow) = delete;
+  void setWrapping(bool) = delete;
+  void setResizeMode(ResizeMode) = delete;
+  void setLayoutMode(LayoutMode) = delete;
+  void setSpacing(int) = delete;
+  void setBatchSize(int) = delete;
+  void setGridSize(const QSize&) = delete;
+  void setViewMode(ViewMode) = delete;
+  void setRowHidden(int, bool) = delete;
+  void setModelColumn(int) = delete;
+  void setUniformItemSizes(bool) = delete;
+  void setWordWrap(bool) = delete;
+  void setSelectionRectVisible(bool) = delete;
+  void setItemAlignment(Qt::Alignment) = delete;
 
  protected:
   bool event(QEvent* Event) override;
