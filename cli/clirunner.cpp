@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <cerrno>
+#include <cstring>
 
 #include "control/boundlibrary.h"
 #include "healthdetector.h"
@@ -39,6 +41,19 @@ std::string Failed(const TCallResult& Result) {
   return std::string(Result.Function) + " вернула " + std::to_string(Result.Code);
 }
 
+std::FILE* OpenForData(const std::string& Path) {
+#ifdef _WIN32
+  return _wfopen(QString::fromStdString(Path).toStdWString().c_str(), L"wb");
+#else
+  return std::fopen(Path.c_str(), "wb");
+#endif
+}
+
+// A closed reader is not worth a word; anything else that stops a write is.
+bool Lost(const TConsoleWriter& Writer) {
+  return Writer.Error() != 0 && !Writer.ReaderGone();
+}
+
 bool NeedsQx(EStep Kind) {
   return Kind == EStep::Pins || Kind == EStep::SecondsStart || Kind == EStep::SecondsStop ||
          Kind == EStep::StartMark;
@@ -66,6 +81,8 @@ const char* CallOf(EStep Kind) {
 TCliRunner::TCliRunner(std::FILE* Out, std::FILE* Err, IWatchClock& Clock, const TCommand& Command)
     : Err(Err),
       Clock(Clock),
+      IntervalMs(Command.IntervalMs),
+      FailOnFault(Command.FailOnFault),
       Output(Out, Command.Format),
       Quiet(Command.Quiet),
       Controller(*this) {}
@@ -75,27 +92,61 @@ int TCliRunner::Main(const QStringList& Arguments, std::FILE* Out, std::FILE* Er
   const TCommand Command = ParseCommandLine(Arguments);
   switch (Command.Action) {
     case TCommand::Help:
-      TConsoleWriter(Out).Write(Command.Text);
-      return Ok;
-    case TCommand::Version: {
-      const std::string Library = BoundLibraryFile();
-      const std::string Text =
-          QCoreApplication::applicationName().toStdString() + " " +
-          QCoreApplication::applicationVersion().toStdString() + "\nбиблиотека крейтов: " +
-          (Library.empty() ? "неизвестно где" : TDataOutput::Visible(Library)) + "\n";
-      TConsoleWriter(Out).Write(Text);
-      return Ok;
-    }
+    case TCommand::Version:
+      break;
     case TCommand::UsageError:
       TConsoleWriter(Err).Write("qx_synch_cli: " + TDataOutput::Visible(Command.Text) +
                                 "\nСправка: qx_synch_cli --help\n");
       return UsageError;
     case TCommand::Scan:
     case TCommand::Crate:
-      break;
+      return RunCommand(Command, Out, Err, Clock);
   }
-  TCliRunner Runner(Out, Err, Clock, Command);
-  return Runner.Run(Command);
+  std::string Text = Command.Text;
+  if (Command.Action == TCommand::Version) {
+    const std::string Library = BoundLibraryFile();
+    Text = QCoreApplication::applicationName().toStdString() + " " +
+           QCoreApplication::applicationVersion().toStdString() + "\nбиблиотека крейтов: " +
+           (Library.empty() ? "неизвестно где" : TDataOutput::Visible(Library)) + "\n";
+  }
+  TConsoleWriter Writer(Out);
+  Writer.Write(Text);
+  if (!Lost(Writer)) return Ok;
+  TConsoleWriter(Err).Write(std::string("qx_synch_cli: не удалось вывести справку: ") +
+                            std::strerror(Writer.Error()) + "\n");
+  return StepFailed;
+}
+
+int TCliRunner::RunCommand(const TCommand& Command, std::FILE* Out, std::FILE* Err,
+                           IWatchClock& Clock) {
+  std::FILE* File = nullptr;
+  if (!Command.OutputPath.empty()) {
+    errno = 0;
+    File = OpenForData(Command.OutputPath);
+    if (!File) {
+      const int Error = errno != 0 ? errno : EIO;
+      TConsoleWriter(Err).Write("qx_synch_cli: не удалось открыть «" +
+                                TDataOutput::Visible(Command.OutputPath) +
+                                "» для записи данных: " + std::strerror(Error) + "\n");
+      return StepFailed;
+    }
+  }
+  int Status;
+  bool ErrLost;
+  {
+    TCliRunner Runner(File ? File : Out, Err, Clock, Command);
+    Status = Runner.Run(Command);
+    ErrLost = Lost(Runner.Err);
+  }
+  if (File && std::fclose(File) != 0 && Status == Ok) {
+    TConsoleWriter(Err).Write("qx_synch_cli: не удалось записать «" +
+                              TDataOutput::Visible(Command.OutputPath) +
+                              "»: " + std::strerror(errno) + "\n");
+    Status = StepFailed;
+  }
+  // The log and the reports are part of what a run gives: lost, the run failed.
+  if (ErrLost && Status == Ok) Status = StepFailed;
+  return Status;
 }
 
 void TCliRunner::Add(const std::string& Line) {
@@ -205,7 +256,7 @@ int TCliRunner::OpenAndRun(const TCommand& Command) {
     if (RunStep(Step)) continue;
     Say((Refusal.empty() ? "шаг «" + Step.Name + "» не удался" : Refusal) +
         "; следующие шаги не выполнены");
-    return StepFailed;
+    return Faulted ? HealthFault : StepFailed;
   }
   return Ok;
 }
@@ -255,35 +306,63 @@ bool TCliRunner::RunStep(const TStep& Step) {
     case EStep::StartMark:
       return SendCommand(Step);
     case EStep::Watch:
-      return Watch(Step.Seconds);
+      return Watch(Step.DurationMs);
   }
   return false;
 }
 
-bool TCliRunner::Watch(uint32_t Seconds) {
+bool TCliRunner::Watch(int64_t LengthMs) {
   using namespace std::chrono;
-  constexpr milliseconds Period(100);
-  const milliseconds Length(int64_t{Seconds} * 1000);
+  const milliseconds Period(IntervalMs), Length(LengthMs);
   THealthDetector Health(MarksStarted);
 
-  TInterrupt::Install();
+  Interrupt::BeginWatch();
   const auto Start = Clock.Now();
-  // Every sample is due at a whole number of periods from the start: a late
-  // one delays no other, and missed ones are not made up.
+  auto Deadline = Start;
+  TSampleRecord Record;
+  // Every sample is due at a whole number of periods from the start, the
+  // last one at the end: a late one delays no other, and missed ones are not
+  // made up.
   for (;;) {
-    const auto Elapsed = Clock.Now() - Start;
-    const int64_t Ms = duration_cast<milliseconds>(Elapsed).count();
+    const auto Now = Clock.Now();
+    const auto Elapsed = Now - Start;
     const std::optional<TMarkCounts> Counts = Controller.ReadMarkCounters();
     if (!Counts) break;
-    if (const auto Report = Health.Sample(Ms, Counts->Seconds)) Say(Report->Text());
-    if (!Output.Sample(Ms, Counts->Seconds, Counts->Starts)) break;
-    if (Seconds != 0 && Elapsed >= Length) break;
-    auto Deadline = Start + (Elapsed / Period + 1) * Period;
-    if (Seconds != 0 && Deadline > Start + Length) Deadline = Start + Length;
+    Record.Ms = duration_cast<milliseconds>(Elapsed).count();
+    Record.UtcMs = Clock.UtcMs();
+    Record.Seconds = Counts->Seconds;
+    Record.Starts = Counts->Starts;
+    const int64_t Late = std::max<int64_t>(0, duration_cast<milliseconds>(Now - Deadline).count());
+    const std::vector<THealthReport> Reports = Health.Sample(Record.Ms, Counts->Seconds, Late);
+    Record.Running = Health.Running();
+    Record.Expected = Health.Expected();
+    Record.Drift = Health.Drift();
+    Record.Behind = Health.Behind();
+    Record.Health.clear();
+    bool Fault = false;
+    for (const THealthReport& Report : Reports) {
+      Say(Report.Text());
+      if (!Record.Health.empty()) Record.Health += ';';
+      Record.Health += Report.Name();
+      Fault = Fault || Report.IsFault();
+    }
+    if (!Output.Sample(Record)) break;
+    bool Written = true;
+    for (const THealthReport& Report : Reports)
+      Written = Written && Output.Event(Report, Record.UtcMs);
+    if (!Written) break;
+    if (Fault && FailOnFault) {
+      Faulted = true;
+      break;
+    }
+    if (Length != milliseconds::zero() && Elapsed >= Length) break;
+    Deadline = Start + (Elapsed / Period + 1) * Period;
+    if (Length != milliseconds::zero() && Deadline > Start + Length) Deadline = Start + Length;
     Clock.SleepUntil(Deadline);
-    if (TInterrupt::Requested()) break;
+    if (Interrupt::Requested()) break;
   }
-  TInterrupt::Restore();
+  Interrupt::EndWatch();
   Say(Health.Summary());
-  return OutputHolds();
+  if (Faulted) Say("сбой счёта секунд при --fail-on-fault: работа завершена с кодом 3");
+  return OutputHolds() && !Faulted;
 }

@@ -16,7 +16,7 @@
 
 class TCliRunner final : public ILogSink {
  public:
-  enum EStatus : int { Ok = 0, StepFailed = 1, UsageError = 2 };
+  enum EStatus : int { Ok = 0, StepFailed = 1, UsageError = 2, HealthFault = 3 };
 
   TCliRunner(std::FILE* Out, std::FILE* Err, IWatchClock& Clock, const TCommand& Command);
 
@@ -24,6 +24,9 @@ class TCliRunner final : public ILogSink {
   static int Main(const QStringList& Arguments, std::FILE* Out, std::FILE* Err, IWatchClock& Clock);
 
   int Run(const TCommand& Command);
+  // A scan or a crate's steps, the data into stdout or -o FILE.
+  static int RunCommand(const TCommand& Command, std::FILE* Out, std::FILE* Err,
+                        IWatchClock& Clock);
   void Add(const std::string& Line) override;
 
  private:
@@ -32,13 +35,16 @@ class TCliRunner final : public ILogSink {
   bool Open(const std::string& Serial, int Index);
   bool RunStep(const TStep& Step);
   bool SendCommand(const TStep& Step);
-  bool Watch(uint32_t Seconds);
+  bool Watch(int64_t LengthMs);
   bool OutputHolds();
   TCrateRecord Described(const std::string& Serial) const;
   void Say(const std::string& Message);
 
   TConsoleWriter Err;
   IWatchClock& Clock;
+  int64_t IntervalMs;
+  bool FailOnFault;
+  bool Faulted = false;  // a health fault ended the run
   TDataOutput Output;
   bool Quiet;
   TCrateController Controller;  // after what its log writes to

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "duration.h"
 #include "stepparser.h"
 
 namespace {
@@ -40,6 +41,14 @@ std::string Restored(const QStringList& Arguments, const QString& Word) {
   return Arguments.value(Word.mid(1).toLongLong()).toStdString();
 }
 
+// An option given more than once, with the values it was given.
+std::string Repeated(const QStringList& Arguments, const char* Option, const QStringList& Values) {
+  std::string Text = std::string(Option) + " указан несколько раз:";
+  for (qsizetype I = 0; I < Values.size(); ++I)
+    Text += std::string(I == 0 ? " " : ", ") + "«" + Restored(Arguments, Values[I]) + "»";
+  return Text;
+}
+
 // The argument an option name the parser did not know came from, as typed,
 // and the step word before it, if any.
 std::string UnknownOption(const QStringList& Arguments, const QString& Name) {
@@ -70,7 +79,8 @@ TCommand ParseCommandLine(const QStringList& Arguments) {
   Parser.setApplicationDescription(
       "Крейты ZMK из командной строки: тот же контроллер, что у окна qx_synch.\n"
       "Строки журнала контроллера идут в stderr, данные в stdout.\n"
-      "Код выхода: 0 всё удалось, 1 шаг не удался, 2 ошибка в командной строке.");
+      "Код выхода: 0 всё удалось, 1 шаг не удался (или не удалось вывести данные, справку,\n"
+      "сообщения), 2 ошибка в командной строке, 3 сбой счёта секунд при --fail-on-fault.");
   const QCommandLineOption HelpOption = Parser.addHelpOption();
   const QCommandLineOption VersionOption(
       {"V", "version"}, "Версия программы и файл библиотеки крейтов, с которой она связана.");
@@ -85,7 +95,18 @@ TCommand ParseCommandLine(const QStringList& Arguments) {
       "scan: открыть каждый крейт и назвать его тип, интерфейс, серию QX и имитацию.");
   const QCommandLineOption QuietOption(
       {"q", "quiet"}, "Не выводить строки журнала контроллера (ошибки и сбои видны всегда).");
-  Parser.addOptions({VersionOption, CrateOption, FormatOption, DescribeOption, QuietOption});
+  const QCommandLineOption IntervalOption(
+      "interval", "Промежуток между отсчётами watch: 100ms (по умолчанию), 0.5, 2s, 1m.",
+      "DURATION");
+  const QCommandLineOption OutputOption({"o", "output"},
+                                        "Данные в файл FILE (заменяя его), а не в stdout; каждый "
+                                        "отсчёт записывается целой строкой сразу.",
+                                        "FILE");
+  const QCommandLineOption FailOption("fail-on-fault",
+                                      "Сбой счёта секунд завершает работу с кодом 3; следующие "
+                                      "шаги не выполняются.");
+  Parser.addOptions({VersionOption, CrateOption, FormatOption, DescribeOption, QuietOption,
+                     IntervalOption, OutputOption, FailOption});
   Parser.addPositionalArgument("scan", "Серийные номера найденных крейтов, по одному в строке.",
                                "scan |");
   Parser.addPositionalArgument("STEP", "Шаги набора для открытого крейта (см. ниже).",
@@ -109,14 +130,32 @@ TCommand ParseCommandLine(const QStringList& Arguments) {
     return Command;
   }
 
+  if (Parser.values(FormatOption).size() > 1)
+    return Usage(Repeated(Arguments, "--format", Parser.values(FormatOption)));
   const std::string FormatName =
       Parser.isSet(FormatOption) ? Restored(Arguments, Parser.value(FormatOption)) : "text";
   const auto Format = TDataOutput::ReadFormat(FormatName);
   if (!Format) return Usage("неизвестный формат «" + FormatName + "»; допустимы: text, csv, json");
-  if (Parser.values(FormatOption).size() > 1) return Usage("--format указан несколько раз");
   Command.Format = *Format;
   Command.Quiet = Parser.isSet(QuietOption);
   Command.Describe = Parser.isSet(DescribeOption);
+
+  if (Parser.values(IntervalOption).size() > 1) return Usage("--interval указан несколько раз");
+  if (Parser.isSet(IntervalOption)) {
+    const std::string Text = Restored(Arguments, Parser.value(IntervalOption));
+    const auto Interval = ReadDurationMs(Text);
+    if (!Interval || *Interval == 0 || *Interval > 24 * 3600 * 1000)
+      return Usage("неверный промежуток «" + Text +
+                   "» для --interval; допустимо от 1ms до 24h: секунды (0.5) или число с "
+                   "единицей ms, s, m, h (100ms, 2s, 1m)");
+    Command.IntervalMs = *Interval;
+  }
+  if (Parser.values(OutputOption).size() > 1) return Usage("-o указан несколько раз");
+  if (Parser.isSet(OutputOption)) {
+    Command.OutputPath = Restored(Arguments, Parser.value(OutputOption));
+    if (Command.OutputPath.empty()) return Usage("пустое имя файла после -o");
+  }
+  Command.FailOnFault = Parser.isSet(FailOption);
 
   std::vector<std::string> Positional;
   for (const QString& Word : Parser.positionalArguments())
@@ -134,7 +173,8 @@ TCommand ParseCommandLine(const QStringList& Arguments) {
   }
   if (Command.Describe) return Usage("--describe описывает крейты scan, а не шаги -c SERIAL");
   if (Parser.values(CrateOption).size() > 1)
-    return Usage("-c указан несколько раз: один процесс, один крейт");
+    return Usage(Repeated(Arguments, "-c", Parser.values(CrateOption)) +
+                 "; один процесс, один крейт");
   Command.Serial = Restored(Arguments, Parser.value(CrateOption));
   if (Command.Serial.empty()) return Usage("пустой серийный номер после -c");
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QStringList>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,12 @@ struct TCommand {
   std::string Serial;        // Crate
   std::vector<TStep> Steps;  // Crate
   EFormat Format = EFormat::Text;
-  bool Describe = false;  // Scan: open and identify each crate
-  bool Quiet = false;     // the controller's lines kept off stderr
-  std::string Text;       // Help: what to print; UsageError: the message
+  bool Describe = false;     // Scan: open and identify each crate
+  bool Quiet = false;        // the controller's lines kept off stderr
+  int64_t IntervalMs = 100;  // between a watch's samples
+  std::string OutputPath;    // the data into this file; empty: stdout
+  bool FailOnFault = false;  // a health fault ends the run
+  std::string Text;          // Help: what to print; UsageError: the message
 };
 
 // Arguments as QCoreApplication::arguments() gives them, the program first.

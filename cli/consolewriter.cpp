@@ -3,6 +3,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "interrupt.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -35,19 +41,48 @@ bool TConsoleWriter::Write(std::string_view Utf8) {
       if (!WriteConsoleW(Handle, Wide.data() + Offset, static_cast<DWORD>(Wide.size() - Offset),
                          &Done, nullptr) ||
           Done == 0) {
+        if (Offset == 0 && Interrupt::Requested()) return false;
         WriteError = EIO;
         return false;
       }
     }
     return true;
   }
-#endif
   errno = 0;
   if (std::fwrite(Utf8.data(), 1, Utf8.size(), Stream) != Utf8.size() || std::fflush(Stream) != 0) {
+    // The console handler cancelled a write that blocked.
+    if (Interrupt::Requested()) {
+      std::clearerr(Stream);
+      return false;
+    }
     WriteError = errno != 0 ? errno : EIO;
     return false;
   }
   return true;
+#else
+  // write(2) itself: stdio restarts a write a signal cut short, and cannot
+  // tell how much of it went out.
+  std::fflush(Stream);
+  const int Descriptor = fileno(Stream);
+  for (size_t Written = 0; Written < Utf8.size();) {
+    const ssize_t Count = ::write(Descriptor, Utf8.data() + Written, Utf8.size() - Written);
+    if (Count > 0) {
+      Written += static_cast<size_t>(Count);
+      continue;
+    }
+    if (Count < 0 && errno == EINTR) {
+      if (!Interrupt::Requested()) continue;
+      // Nothing of it out: the record is simply not there. Part of it: the
+      // reader holds a broken line, which is a failure.
+      if (Written == 0) return false;
+      WriteError = EINTR;
+      return false;
+    }
+    WriteError = Count < 0 ? errno : EIO;
+    return false;
+  }
+  return true;
+#endif
 }
 
 bool TConsoleWriter::ReaderGone() const {
@@ -61,5 +96,7 @@ bool TConsoleWriter::ReaderGone() const {
 
 std::string TConsoleWriter::Failure() const {
   if (WriteError == 0 || ReaderGone()) return {};
+  if (WriteError == EINTR)
+    return "запись данных прервана сигналом посреди строки: последняя строка неполна";
   return std::string("не удалось вывести данные: ") + std::strerror(WriteError);
 }

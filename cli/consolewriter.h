@@ -1,7 +1,8 @@
 // The one way the command line writes to stdout or stderr: UTF-8 text,
 // flushed at once. On Windows a console gets it as UTF-16 (WriteConsoleW),
 // whatever its code page, which is left as found; a pipe or a file gets the
-// UTF-8 bytes, lines ending in LF.
+// UTF-8 bytes, lines ending in LF. A write that blocks (a reader that
+// stalled) returns when a signal ends the watch.
 #pragma once
 
 #include <cstdio>
@@ -12,7 +13,9 @@ class TConsoleWriter {
  public:
   explicit TConsoleWriter(std::FILE* Stream);
 
-  // False once a write has failed; nothing is written after that.
+  // False once a write has failed; nothing is written after that. False also
+  // for a write a signal ending the watch cut short before any of it went out,
+  // which is no failure: the next write is made.
   bool Write(std::string_view Utf8);
 
   // The errno of the failed write, 0 if none has failed.

@@ -1,5 +1,8 @@
 #include "dataoutput.h"
 
+#include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <cstdio>
 
 #include "control/cratecodes.h"
@@ -40,6 +43,20 @@ bool Hidden(char32_t Code) {
          (Code >= 0x2066 && Code <= 0x2069) || Code == 0xFEFF;
 }
 
+void Append(std::string& Text, int64_t Value) {
+  char Digits[24];
+  const auto End = std::to_chars(Digits, Digits + sizeof Digits, Value).ptr;
+  Text.append(Digits, End);
+}
+
+// Value in Width digits, zeros in front.
+void AppendPadded(std::string& Text, int64_t Value, int Width) {
+  char Digits[24];
+  const auto End = std::to_chars(Digits, Digits + sizeof Digits, Value).ptr;
+  Text.append(static_cast<size_t>(std::max<ptrdiff_t>(0, Width - (End - Digits))), '0');
+  Text.append(Digits, End);
+}
+
 std::string Hex(const char* Format, unsigned Value) {
   char Buffer[12];
   std::snprintf(Buffer, sizeof Buffer, Format, Value);
@@ -58,10 +75,31 @@ std::optional<EFormat> TDataOutput::ReadFormat(std::string_view Name) {
 }
 
 const std::vector<std::string_view>& TDataOutput::Columns() {
-  static const std::vector<std::string_view> Names = {
-      "record",         "serial",    "ms",        "seconds",     "starts",
-      "simulated",      "type_code", "type_name", "type",        "interface_code",
-      "interface_name", "interface", "qx",        "failed_call", "code"};
+  static const std::vector<std::string_view> Names = {"record",
+                                                      "serial",
+                                                      "ms",
+                                                      "seconds",
+                                                      "starts",
+                                                      "simulated",
+                                                      "type_code",
+                                                      "type_name",
+                                                      "type",
+                                                      "interface_code",
+                                                      "interface_name",
+                                                      "interface",
+                                                      "qx",
+                                                      "failed_call",
+                                                      "code",
+                                                      "utc",
+                                                      "expected",
+                                                      "drift",
+                                                      "behind",
+                                                      "health",
+                                                      "event",
+                                                      "fault",
+                                                      "from",
+                                                      "span_ms",
+                                                      "text"};
   return Names;
 }
 
@@ -125,9 +163,7 @@ std::string TDataOutput::Visible(std::string_view Text) {
       continue;
     }
     const auto [Code, Length] = *Point;
-    if (Code == '\\')
-      Out += "\\\\";
-    else if (Hidden(Code))
+    if (Hidden(Code))
       Out += Hex(Code < 0x80 ? "\\x%02X" : "\\u%04X", static_cast<unsigned>(Code));
     else
       Out.append(Text.substr(Pos, Length));
@@ -191,7 +227,7 @@ bool TDataOutput::Record(std::string_view Kind, const TFields& Fields) {
                                                                          : JsonString(Field.Value);
           break;
         case TField::Number:
-          Line += Field.Value;
+          Line += Field.Value.empty() ? "null" : Field.Value;
           break;
         case TField::Flag:
           Line += Field.Value.empty() ? "false" : "true";
@@ -229,11 +265,87 @@ bool TDataOutput::Info(const TCrateRecord& Crate) {
                "\nСерия QX: " + (Crate.QxSeries ? "да" : "нет") + "\n");
 }
 
-bool TDataOutput::Sample(int64_t Ms, uint16_t Seconds, uint16_t Starts) {
-  const std::string M = std::to_string(Ms), S = std::to_string(Seconds), T = std::to_string(Starts);
-  if (Format == EFormat::Text) return Write(M + " " + S + " " + T + "\n");
-  return Record("sample", {{"serial", TField::Text, SampledSerial},
-                           {"ms", TField::Number, M},
-                           {"seconds", TField::Number, S},
-                           {"starts", TField::Number, T}});
+std::string TDataOutput::UtcText(int64_t UtcMs) {
+  using namespace std::chrono;
+  const sys_time<milliseconds> Time{milliseconds(UtcMs)};
+  const sys_days Day = floor<days>(Time);
+  const year_month_day Date{Day};
+  const int64_t Ms = (Time - Day).count();
+  std::string Text;
+  Text.reserve(24);
+  AppendPadded(Text, static_cast<int>(Date.year()), 4);
+  Text += '-';
+  AppendPadded(Text, static_cast<unsigned>(Date.month()), 2);
+  Text += '-';
+  AppendPadded(Text, static_cast<unsigned>(Date.day()), 2);
+  Text += 'T';
+  AppendPadded(Text, Ms / 3600000, 2);
+  Text += ':';
+  AppendPadded(Text, Ms / 60000 % 60, 2);
+  Text += ':';
+  AppendPadded(Text, Ms / 1000 % 60, 2);
+  Text += '.';
+  AppendPadded(Text, Ms % 1000, 3);
+  Text += 'Z';
+  return Text;
+}
+
+bool TDataOutput::Sample(const TSampleRecord& Sample) {
+  if (Format == EFormat::Text) {
+    // Built by hand: a long watch writes ten of these a second.
+    std::string Line;
+    Line.reserve(80);
+    Append(Line, Sample.Ms);
+    Line += ' ';
+    Line += UtcText(Sample.UtcMs);
+    Line += ' ';
+    Append(Line, Sample.Seconds);
+    Line += ' ';
+    Append(Line, Sample.Starts);
+    for (const int64_t Value : {static_cast<int64_t>(static_cast<uint16_t>(Sample.Expected)),
+                                Sample.Drift, Sample.Behind}) {
+      Line += ' ';
+      if (Sample.Running)
+        Append(Line, Value);
+      else
+        Line += '-';
+    }
+    Line += ' ';
+    Line += Sample.Health.empty() ? "-" : Sample.Health;
+    Line += '\n';
+    return Write(Line);
+  }
+  auto Clock = [&Sample](int64_t Value) {
+    return Sample.Running ? std::to_string(Value) : std::string();
+  };
+  TFields Fields = {{"serial", TField::Text, SampledSerial},
+                    {"ms", TField::Number, std::to_string(Sample.Ms)},
+                    {"utc", TField::Text, UtcText(Sample.UtcMs)},
+                    {"seconds", TField::Number, std::to_string(Sample.Seconds)},
+                    {"starts", TField::Number, std::to_string(Sample.Starts)},
+                    {"expected", TField::Number, Clock(static_cast<uint16_t>(Sample.Expected))},
+                    {"drift", TField::Number, Clock(Sample.Drift)},
+                    {"behind", TField::Number, Clock(Sample.Behind)}};
+  // JSON gives the events as records of their own only.
+  if (Format == EFormat::Csv) Fields.push_back({"health", TField::Text, Sample.Health});
+  return Record("sample", Fields);
+}
+
+bool TDataOutput::Event(const THealthReport& Report, int64_t UtcMs) {
+  if (Format == EFormat::Text) return true;
+  TFields Fields = {
+      {"serial", TField::Text, SampledSerial},
+      {"ms", TField::Number, std::to_string(Report.Ms)},
+      {"utc", TField::Text, UtcText(UtcMs)},
+      {"seconds", TField::Number, std::to_string(Report.To)},
+      {"expected", TField::Number, std::to_string(static_cast<uint16_t>(Report.Expected))},
+      {"drift", TField::Number, std::to_string(Report.Drift)},
+      {"behind", TField::Number, std::to_string(Report.Behind)},
+      {"event", TField::Text, Report.Name()},
+      {"fault", TField::Flag, Report.IsFault() ? "1" : ""}};
+  if (Report.Event == EHealthEvent::Jump || Report.Event == EHealthEvent::Backwards)
+    Fields.push_back({"from", TField::Number, std::to_string(Report.From)});
+  if (Report.Span != 0) Fields.push_back({"span_ms", TField::Number, std::to_string(Report.Span)});
+  Fields.push_back({"text", TField::Text, Report.Text()});
+  return Record("event", Fields);
 }

@@ -1,10 +1,12 @@
-// What the program writes on stdout: crates (a scan's serials, a crate's
-// description) and the counter samples of a watch, as text, CSV or JSON.
+// What the program writes as its data (stdout or -o FILE): crates (a scan's
+// serials, a crate's description), the counter samples of a watch and its
+// health events, as text, CSV or JSON.
 // A run's CSV is one table: one header line, the same columns in every row,
 // the first column naming the record's kind (RFC 4180 quoting, lines ending
 // in LF). JSON: one object a line, its "record" naming the kind. CSV and JSON
 // carry library texts exactly; text shows their control characters escaped.
-// Every record is flushed at once, so that a pipe sees each sample when taken.
+// Every record goes out at once in one write, so that a pipe or a file sees
+// each sample as a whole line when it is taken.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,7 @@
 
 #include "consolewriter.h"
 #include "control/cratecontroller.h"
+#include "healthdetector.h"
 
 enum class EFormat { Text, Csv, Json };
 
@@ -28,6 +31,16 @@ struct TCrateRecord {
   uint8_t InterfaceCode = 0;
   bool QxSeries = false;
   TCallResult Failure;  // a description whose opening or identification failed
+};
+
+// One sample of a watch. Expected, Drift and Behind hold once marks run.
+struct TSampleRecord {
+  int64_t Ms = 0;     // since the watch began
+  int64_t UtcMs = 0;  // wall time, ms since 1970-01-01 UTC
+  uint16_t Seconds = 0, Starts = 0;
+  bool Running = false;
+  int64_t Expected = 0, Drift = 0, Behind = 0;
+  std::string Health;  // the sample's health events by name, ';' between
 };
 
 class TDataOutput {
@@ -44,7 +57,10 @@ class TDataOutput {
   bool Info(const TCrateRecord& Crate);      // the info step
   // The crate samples belong to (CSV and JSON name it in each sample).
   void SetSampledSerial(std::string Serial) { SampledSerial = std::move(Serial); }
-  bool Sample(int64_t Ms, uint16_t Seconds, uint16_t Starts);
+  bool Sample(const TSampleRecord& Sample);
+  // A health report: a record of its own in CSV and JSON; text carries it in
+  // the sample's health column only.
+  bool Event(const THealthReport& Report, int64_t UtcMs);
 
   // The reader went away (a closed pipe): nothing to say about it.
   bool ReaderGone() const;
@@ -55,14 +71,16 @@ class TDataOutput {
   static std::string JsonString(std::string_view Text);
   // Text for a terminal: control characters (C0, DEL, C1), the direction and
   // line-separator controls and bytes that are not UTF-8 as \xNN or \uNNNN,
-  // a backslash doubled, the rest as it is.
+  // the rest (a Windows path's backslashes too) as it is.
   static std::string Visible(std::string_view Text);
+  // ISO 8601, UTC, with milliseconds: 2026-12-25T07:22:28.123Z
+  static std::string UtcText(int64_t UtcMs);
 
  private:
   struct TField {
     std::string_view Column;
     enum EKind { Text, Number, Flag } Kind;
-    std::string Value;  // Flag: "1" or ""
+    std::string Value;  // Flag: "1" or ""; Number: empty for none (JSON null)
   };
   using TFields = std::vector<TField>;
 

@@ -1,14 +1,30 @@
-// Ctrl+C (and SIGTERM) while a watch runs: noted, so that the watch ends with
-// its summary instead of the process being killed.
+// Ctrl+C, SIGTERM and SIGHUP (on Windows the console's Ctrl+C, Ctrl+Break and
+// close): the first while a watch runs ends the watch at once, even from a
+// blocked write, so that its summary and the steps after it still run; any
+// other ends the process as it would have without the program's handler.
 #pragma once
 
-class TInterrupt {
- public:
-  // Takes SIGINT and SIGTERM until Restore.
-  static void Install();
-  static void Restore();
-  static bool Requested();
-  // As if the signal had come (tests), or cleared.
-  static void Request();
-  static void Clear();
-};
+#include <chrono>
+
+namespace Interrupt {
+
+// Takes the signals for the rest of the process, from the thread that runs
+// the watches. Without it the watch is only ended through Request.
+void Install();
+// The program is about to end (Windows: a closed console waits for this).
+void Finish();
+
+// A watch runs between these.
+void BeginWatch();
+void EndWatch();
+// A signal came during this watch.
+bool Requested();
+
+// Sleeps until Deadline; returns early, and false, when a signal ends the watch.
+bool SleepUntil(std::chrono::steady_clock::time_point Deadline);
+
+// As if the signal had come (tests), or cleared with the count of signals.
+void Request();
+void Clear();
+
+}  // namespace Interrupt

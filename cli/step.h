@@ -15,5 +15,5 @@ struct TStep {
   std::vector<std::string> Values;  // its arguments as written
   TPinConfig Pins{};                // pins
   int32_t Source = 0;               // seconds-start, start-mark
-  uint32_t Seconds = 0;             // watch; 0: until interrupted
+  int64_t DurationMs = 0;           // watch; 0: until interrupted
 };

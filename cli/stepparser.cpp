@@ -1,19 +1,19 @@
 #include "stepparser.h"
 
-#include <charconv>
 #include <optional>
 
 #include "codetable.h"
+#include "duration.h"
 
 namespace {
 
 // Where an argument's value goes.
-enum class ESlot { UserIo0, UserIo1, UserIo2, UserIo3, DigOut0, DigOut1, Enable, Source, Seconds };
+enum class ESlot { UserIo0, UserIo1, UserIo2, UserIo3, DigOut0, DigOut1, Enable, Source, Duration };
 
 struct TArgument {
   const char* Name;
   ESlot Slot;
-  const TCodeTable* Codes;  // nothing for a number of seconds
+  const TCodeTable* Codes;  // nothing for a duration
 };
 
 struct TStepKind {
@@ -47,8 +47,9 @@ const std::vector<TStepKind>& Steps() {
        "одна метка СТАРТ от источника"},
       {"watch",
        EStep::Watch,
-       {{"SECONDS", ESlot::Seconds, nullptr}},
-       "счётчики меток каждые 100 мс в течение SECONDS секунд (0: до Ctrl+C)"},
+       {{"DURATION", ESlot::Duration, nullptr}},
+       "счётчики меток каждые --interval (100 мс) в течение DURATION: секунды (2, 1.5) или с\n"
+       "      единицей (500ms, 90s, 10m, 2h); 0: до Ctrl+C"},
   };
   return Table;
 }
@@ -59,7 +60,7 @@ std::string Usage(const TStepKind& Step) {
   return Text;
 }
 
-void Put(TStep& Step, ESlot Slot, uint32_t Value) {
+void Put(TStep& Step, ESlot Slot, int64_t Value) {
   switch (Slot) {
     case ESlot::UserIo0:
     case ESlot::UserIo1:
@@ -79,19 +80,10 @@ void Put(TStep& Step, ESlot Slot, uint32_t Value) {
     case ESlot::Source:
       Step.Source = static_cast<int32_t>(Value);
       break;
-    case ESlot::Seconds:
-      Step.Seconds = Value;
+    case ESlot::Duration:
+      Step.DurationMs = Value;
       break;
   }
-}
-
-std::optional<uint32_t> ReadSeconds(const std::string& Text) {
-  if (Text.empty() || Text.find_first_not_of("0123456789") != std::string::npos)
-    return std::nullopt;
-  uint32_t Value = 0;
-  const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
-  if (Error != std::errc() || End != Text.data() + Text.size()) return std::nullopt;
-  return Value;
 }
 
 const TStepKind* KindOf(EStep Kind) {
@@ -131,16 +123,22 @@ std::variant<std::vector<TStep>, std::string> ParseSteps(const std::vector<std::
                  Kind->Name + "»; допустимы: " + Argument.Codes->Accepted();
         Put(Step, Argument.Slot, *Code);
       } else {
-        const auto Seconds = ReadSeconds(Value);
-        if (!Seconds)
-          return "неверное число секунд «" + Value + "» в шаге «" + Kind->Name +
-                 "»; допустимо целое от 0 до " + std::to_string(UINT32_MAX);
-        Put(Step, Argument.Slot, *Seconds);
+        const auto Duration = ReadDurationMs(Value);
+        if (!Duration)
+          return "неверная длительность «" + Value + "» для " + Argument.Name + " в шаге «" +
+                 Kind->Name + "»; " + DurationsAccepted();
+        Put(Step, Argument.Slot, *Duration);
       }
     }
     Parsed.push_back(std::move(Step));
   }
   return Parsed;
+}
+
+std::string DurationsAccepted() {
+  return "допустимы секунды (2, 1.5) или число с единицей ms, s, m, h (500ms, 90s, 10m, 2h), "
+         "целое число миллисекунд, не больше " +
+         std::to_string(MaxDurationMs / 1000) + " с";
 }
 
 std::vector<std::string> StepNames() {

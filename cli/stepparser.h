@@ -13,6 +13,8 @@
 std::variant<std::vector<TStep>, std::string> ParseSteps(const std::vector<std::string>& Words);
 // Every step with its arguments and every code name, for --help.
 std::string StepHelp();
+// What a duration may be, for usage errors (Russian).
+std::string DurationsAccepted();
 // The step names, in the order of the help.
 std::vector<std::string> StepNames();
 // What a step sent, for a message about the crate refusing it: the values the

@@ -31,7 +31,25 @@ __attribute__((naked, noinline, noclone)) int32_t CallKeepingStack(TAnyFunction,
       ".cfi_def_cfa %esp, 4\n"
       "ret\n");
 }
-
+#elif defined(_M_IX86)
+// The same for MSVC.
+using TAnyFunction = void (*)();
+__declspec(naked) int32_t CallKeepingStack(TAnyFunction, uintptr_t, uintptr_t) {
+  __asm {
+    push ebp
+    mov ebp, esp
+    and esp, -16
+    sub esp, 8
+    push dword ptr [ebp + 16]
+    push dword ptr [ebp + 12]
+    call dword ptr [ebp + 8]
+    mov esp, ebp
+    pop ebp
+    ret
+  }
+}
+#endif
+#if defined(__i386__) || defined(_M_IX86)
 template <typename T>
 uintptr_t Word(T* Pointer) {
   return reinterpret_cast<uintptr_t>(Pointer);
@@ -39,14 +57,12 @@ uintptr_t Word(T* Pointer) {
 uintptr_t Word(int32_t Value) {
   return static_cast<uint32_t>(Value);
 }
-#elif defined(_M_IX86)
-#error "32-bit x86 needs the call that keeps the stack pointer: GCC or Clang"
 #endif
 
 template <typename TFunction, typename... TArgs>
 int32_t Call(TFunction* Function, TArgs... Args) {
   static_assert(std::is_same_v<std::invoke_result_t<TFunction*, TArgs...>, int32_t>);
-#if defined(__i386__)
+#if defined(__i386__) || defined(_M_IX86)
   static_assert(sizeof...(Args) <= 2);
   const uintptr_t Words[2] = {Word(Args)...};
   return CallKeepingStack(reinterpret_cast<TAnyFunction>(Function), Words[0], Words[1]);

@@ -2,7 +2,8 @@
 # The real window of a Windows build under Wine, on an Xvfb display of its own:
 # qx_synch.exe maps "ZMK-QX_SYNCH" on Qt's windows platform, a real X click on
 # "Od" runs a scan, and the screen, read back with tesseract, lists the
-# stand-in's crates with the first one (a QX crate) open.
+# stand-in's crates with the first one (a QX crate) open; second marks started
+# from the internal source count on in the SECONDS field.
 # Usage: wine-window-check.sh WINE PROGRAM.exe [SCREENSHOT.png]
 # In WINEPREFIX (made if new); the screenshot is kept where asked.
 set -uo pipefail
@@ -83,3 +84,35 @@ if [ -n "$keep" ]; then
   sleep 1
   import -window "$window" "$keep" || fail "no screenshot"
 fi
+
+# Second marks from the internal source: the SECONDS field, at (120, 529,
+# 121 x 33), counts on. The source is picked from the keyboard on the closed
+# list (MARK_INTERNAL is its sixth entry).
+seconds() {
+  import -window "$window" -crop 121x33+120+529 +repage "$scratch/field.png" 2>/dev/null &&
+    convert "$scratch/field.png" -resize 400% "$scratch/field-big.png" &&
+    tesseract "$scratch/field-big.png" - --psm 7 -c tessedit_char_whitelist=0123456789 2>/dev/null |
+    tr -cd '0-9'
+}
+xdotool mousemove --window "$window" --sync 168 404 click 1
+sleep 1
+xdotool key Escape
+sleep 1
+xdotool key Down Down Down Down Down
+sleep 1
+xdotool mousemove --window "$window" --sync 168 446 click 1
+first= deadline=$((SECONDS + 60))
+while [ $SECONDS -lt $deadline ]; do
+  now=$(seconds)
+  if [ -n "$now" ] && [ "$now" -gt 0 ]; then
+    if [ -z "$first" ]; then
+      first=$now
+    elif [ "$now" -gt "$first" ]; then
+      break
+    fi
+  fi
+  sleep 1
+done
+[ -n "$first" ] && [ -n "$now" ] && [ "$now" -gt "$first" ] ||
+  { read_screen 1 "never" || true; fail "the SECONDS counter does not count on (read: ${first:-none}, then ${now:-none})"; }
+echo "second marks started: SECONDS reads $first, then $now"

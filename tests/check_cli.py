@@ -4,12 +4,19 @@ library, on the stand-in's real clock and thread. Checks what the outputs say
 and how the runs end; no check depends on how fast the machine is.
 Usage: check_cli.py PROGRAM"""
 import csv
+import datetime
+import errno
+import fcntl
 import io
 import json
 import os
 import signal
 import subprocess
 import sys
+import tempfile
+import termios
+import threading
+import time
 
 program = sys.argv[1]
 env = dict(os.environ, ZMKSIM_CRATES="QX-7:30:1,ПУЛЬТ-2:10:2,QXD-9:31:2,DEAD:31:2:-9")
@@ -21,9 +28,15 @@ def check(condition, what, run=None):
         failures.append(what + ("" if run is None else f"\n  status {run.returncode}\n  stdout:\n{run.stdout}\n  stderr:\n{run.stderr}"))
 
 
-def cli(*args, timeout=30):
-    return subprocess.run([program, *args], env=env, capture_output=True, text=True,
-                          encoding="utf-8", timeout=timeout)
+def cli(*args, timeout=30, extra_env=None, **kwargs):
+    options = dict(stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    options.update(kwargs)
+    return subprocess.run([program, *args], env=dict(env, **(extra_env or {})), text=True,
+                          encoding="utf-8", timeout=timeout, **options)
+
+
+def utc(text):
+    return datetime.datetime.strptime(text, "%Y-%m-%dT%H:%M:%S.%f%z")
 
 
 def own_messages(run):
@@ -78,8 +91,13 @@ expected = scan_log + ["Крейт QX-7 открылся", "Информация
 check(log[:len(expected)] == expected and log[-1] == "СТОП СЕКУНД!!!!", "set-up's log lines", r)
 out = r.stdout.splitlines()
 check(out[:4] == ["Крейт: QX-7", "Тип: ZMK-C", "Интерфейс: USB", "Серия QX: да"], "info", r)
-samples = [tuple(int(x) for x in l.split(" ")) for l in out[4:]]
+rows = [l.split(" ") for l in out[4:]]
+check(all(len(x) == 8 for x in rows), "text samples of eight columns", r)
+samples = [(int(x[0]), int(x[2]), int(x[3])) for x in rows]
 ms = [s[0] for s in samples]
+stamps = [utc(x[1]) for x in rows]
+check(all(t.utcoffset() == datetime.timedelta(0) for t in stamps) and stamps == sorted(stamps),
+      "UTC wall times, in order", r)
 check(2 <= len(samples) <= 31, f"3-second watch took {len(samples)} samples (at most 31 fit)", r)
 check(ms == sorted(set(ms)) and ms[-1] >= 3000 and ms[0] < 1000, f"sample times {ms}", r)
 check(all(b[1] >= a[1] for a, b in zip(samples, samples[1:])) and samples[-1][1] >= 1,
@@ -93,7 +111,7 @@ check(len(own_messages(r)) == 1 and len(summary) == 1 and "сбоев счёта
 r = cli("--format", "json", "-c", "QXD-9", "seconds-start", "5", "watch", "1")
 rows = [json.loads(l) for l in r.stdout.splitlines()]
 check(r.returncode == 0 and rows and
-      all(x["record"] == "sample" and x["serial"] == "QXD-9" and {"ms", "seconds", "starts"} <= set(x)
+      all(x["record"] == "sample" and x["serial"] == "QXD-9" and {"ms", "utc", "seconds", "starts", "expected", "drift", "behind"} <= set(x)
           for x in rows) and rows[-1]["ms"] >= 1000, "watch as JSON", r)
 # One table: one header, the same columns in every row.
 r = cli("--format", "csv", "-c", "qxd-9", "info", "watch", "1")
@@ -104,7 +122,7 @@ check(r.returncode == 0 and header[0] == "record" and all(len(x) == len(header) 
       (rows[0]["record"], rows[0]["serial"], rows[0]["type_code"], rows[0]["type"], rows[0]["interface_name"],
        rows[0]["qx"]) == ("crate", "QXD-9", "31", "ZMK-D", "ZMK_IFACE_TCPIP", "yes") and
       len(rows) > 2 and all(x["record"] == "sample" and x["serial"] == "QXD-9" and x["ms"].isdigit()
-                            for x in rows[1:]), "watch as CSV", r)
+                            and utc(x["utc"]) for x in rows[1:]), "watch as CSV", r)
 
 # Usage errors, a missing crate, a failed open, a refused step.
 for args, says in [((), "нужна команда"), (("-c", "QX-7", "pins", "0", "0", "0", "0", "0", "BOGUS", "on"),
@@ -159,6 +177,142 @@ p.stdout.close()
 err = ended(p)[1].decode()
 check(p.returncode == 0 and "не удалось" not in err and err.endswith("СТОП СЕКУНД!!!!\n"),
       f"closed pipe: status {p.returncode}, stderr:\n{err}")
+
+# SIGTERM and SIGHUP end a watch as Ctrl+C does.
+for sig in (signal.SIGTERM, signal.SIGHUP):
+    p = started_watch()
+    p.send_signal(sig)
+    out, err = ended(p)
+    err = err.decode()
+    check(p.returncode == 0 and "qx_synch_cli: итог: отсчётов" in err and err.endswith("СТОП СЕКУНД!!!!\n"),
+          f"{sig.name}: status {p.returncode}, stderr:\n{err}")
+
+
+class Lines:
+    """A process's stderr read on a thread of its own, so that a test can wait for a line."""
+
+    def __init__(self, process):
+        self.process = process
+        self.lines, self.cond = [], threading.Condition()
+        self.thread = threading.Thread(target=self._read, args=(process.stderr,), daemon=True)
+        self.thread.start()
+
+    def _read(self, stream):
+        for raw in stream:
+            with self.cond:
+                self.lines.append(raw.decode())
+                self.cond.notify_all()
+
+    def wait_for(self, text, timeout=20):
+        with self.cond:
+            return self.cond.wait_for(lambda: any(text in l for l in self.lines), timeout)
+
+    def text(self):
+        with self.cond:
+            return "".join(self.lines)
+
+    def ended(self, timeout=20):
+        """Waits for the process and the end of its stderr; one that does not end is killed."""
+        try:
+            self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            with self.cond:
+                self.lines.append(f"did not end within {timeout} s")
+        self.thread.join(timeout)
+
+
+# A second Ctrl+C ends the process, also while a later watch runs.
+p = subprocess.Popen([program, "-c", "QX-7", "watch", "0", "watch", "0", "seconds-stop"], env=env,
+                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+log = Lines(p)
+log.wait_for("Интерфейс :")
+p.send_signal(signal.SIGINT)
+first = log.wait_for("итог:")
+p.send_signal(signal.SIGINT)
+log.ended()
+check(first and p.returncode == -signal.SIGINT and log.text().count("итог:") == 1 and
+      "СТОП" not in log.text(), f"second Ctrl+C: status {p.returncode}, stderr:\n{log.text()}")
+
+# A reader that stalls: the program blocks writing a full pipe; SIGTERM still
+# ends the watch at once, with its summary, and the step after it runs. The
+# data read afterwards are whole lines.
+read_end, write_end = os.pipe()
+p = subprocess.Popen([program, "--interval", "1ms", "-c", "QX-7", "watch", "0", "seconds-stop"],
+                     env=env, stdout=write_end, stderr=subprocess.PIPE)
+os.close(write_end)
+log = Lines(p)
+blocked = False
+deadline = time.monotonic() + 20
+buffered = -1
+while time.monotonic() < deadline:
+    # The pipe is full when what it holds stops growing.
+    held = int.from_bytes(fcntl.ioctl(read_end, termios.FIONREAD, b"\0\0\0\0"), sys.byteorder)
+    if held == buffered and held > 0:
+        blocked = True
+        break
+    buffered = held
+    time.sleep(0.5)
+p.send_signal(signal.SIGTERM)
+log.ended()
+data = b""
+while chunk := os.read(read_end, 65536):
+    data += chunk
+os.close(read_end)
+check(blocked and p.returncode == 0 and "итог:" in log.text() and log.text().endswith("СТОП СЕКУНД!!!!\n")
+      and data.endswith(b"\n"), f"SIGTERM with a stalled reader: blocked {blocked}, status "
+      f"{p.returncode}, {len(data)} bytes of data, stderr:\n{log.text()}")
+
+# The program stopped (SIGSTOP) and continued: its own pause, never the crate's stall or jump.
+p = subprocess.Popen([program, "-c", "QX-7", "seconds-start", "MARK_INTERNAL", "watch", "0", "seconds-stop"],
+                     env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+log = Lines(p)
+log.wait_for("ЗАПУСК СЕКУНД")
+time.sleep(1.2)
+p.send_signal(signal.SIGSTOP)
+time.sleep(2.5)
+p.send_signal(signal.SIGCONT)
+time.sleep(2.5)
+p.send_signal(signal.SIGINT)
+log.ended()
+err = log.text()
+check(p.returncode == 0 and "программа сама стояла" in err and "стоит на" not in err and
+      "вырос на" not in err and "сбоев счёта секунд 0:" in err, f"SIGSTOP: status {p.returncode}, stderr:\n{err}")
+
+# Marks that run slow or fast: a drift against the clock, reported at once;
+# with --fail-on-fault it ends the run with status 3 and the steps after it do not run.
+for period, sign in (("1500", "-"), ("405", "+")):
+    r = cli("--fail-on-fault", "-c", "QX-7", "seconds-start", "MARK_INTERNAL", "watch", "10", "seconds-stop",
+            extra_env={"ZMKSIM_MARK_PERIOD_MS": period})
+    reports = [m for m in own_messages(r) if "разошёлся с часами" in m]
+    check(r.returncode == 3 and len(reports) == 1 and f"расхождение {sign}2" in reports[0] and
+          "СТОП СЕКУНД" not in r.stderr, f"marks every {period} ms", r)
+
+# Outputs that cannot be written fail the run; a closed stdout is not written over.
+# (Closed, descriptor 1 would be the next file opened, Qt's event descriptor among them.)
+r = cli("scan", stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=lambda: os.close(1),
+        extra_env={"LC_ALL": "C"})
+check(r.returncode == 1 and "не удалось вывести данные: " + os.strerror(errno.EBADF) in r.stderr,
+      "scan >&-", r)
+with open("/dev/full", "w") as full:
+    r = cli("--help", stdout=full, stderr=subprocess.PIPE)
+    check(r.returncode == 1 and "не удалось вывести справку" in r.stderr, "--help >/dev/full", r)
+    r = cli("scan", stdout=subprocess.PIPE, stderr=full)
+    check(r.returncode == 1 and r.stdout.startswith("QX-7\n"), "scan 2>/dev/full", r)
+r = cli("-c", "QX-7", "info", stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=lambda: os.close(2))
+check(r.returncode == 1 and r.stdout.startswith("Крейт: QX-7\n"), "2>&-", r)
+
+# -o FILE: the data there, nothing on stdout; a file that cannot be made is a failure.
+with tempfile.TemporaryDirectory() as folder:
+    path = os.path.join(folder, "record.json")
+    r = cli("--format", "json", "-o", path, "-c", "QXD-9", "watch", "0.3")
+    with open(path, encoding="utf-8") as f:
+        records = [json.loads(l) for l in f]
+    check(r.returncode == 0 and r.stdout == "" and [x["ms"] for x in records][-1] == 300, "-o FILE", r)
+    r = cli("-o", os.path.join(folder, "no", "such"), "scan")
+    check(r.returncode == 1 and r.stdout == "" and "не удалось открыть" in r.stderr and
+          "Нашёлся" not in r.stderr, "-o into a missing folder", r)
 
 for f in failures:
     print("FAIL:", f)

@@ -9,4 +9,8 @@ wine=$1 readback=$2
 export WINEDEBUG=-all
 bash "$here/scripts/wine-prefix.sh" "${WINEPREFIX:?}" "$wine" || exit 1
 cd "$(dirname "$readback")" || exit 1
-exec bash "$here/tests/xvfb.sh" 1024x768x24 "$wine" "$(basename "$readback")" qx_synch_cli.exe
+# The prefix is this check's while it runs (see check_convention.sh).
+wineserver=$(dirname "$wine")/wineserver
+"$wineserver" -k 2>/dev/null
+trap '"$wineserver" -k 2>/dev/null' EXIT
+bash "$here/tests/xvfb.sh" 1024x768x24 "$wine" "$(basename "$readback")" qx_synch_cli.exe

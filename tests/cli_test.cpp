@@ -14,6 +14,7 @@
 
 #include "cli/clirunner.h"
 #include "cli/codetable.h"
+#include "cli/duration.h"
 #include "cli/interrupt.h"
 #include "cli/stepparser.h"
 #include "control/boundlibrary.h"
@@ -33,6 +34,8 @@ using namespace std::chrono_literals;
 class TScriptedClock final : public IWatchClock {
  public:
   std::chrono::steady_clock::time_point Now() override { return T; }
+  // 2026-12-25T07:00:00.000Z at the start.
+  int64_t UtcMs() override { return 1798182000000 + Ms(); }
   void SleepUntil(std::chrono::steady_clock::time_point Deadline) override {
     T = Deadline + Late();
     if (OnWake) OnWake(Ms());
@@ -94,7 +97,11 @@ const Lines ScanCalls = {"Init", "Open", "GetCrates", "Close"};
 // A run's CSV table, the same columns in every row.
 const std::string CsvHeader =
     "record,serial,ms,seconds,starts,simulated,type_code,type_name,type,interface_code,"
-    "interface_name,interface,qx,failed_call,code\n";
+    "interface_name,interface,qx,failed_call,code,utc,expected,drift,behind,health,event,fault,"
+    "from,"
+    "span_ms,text\n";
+// A sample's empty crate columns, and the last ones after the sample's.
+const std::string NoCrate(10, ','), NoEvent(5, ',');
 const std::string ScanLog =
     "Нашёлся крейт: QX-1\nНашёлся крейт: A-2\nНашёлся крейт: QX-3\nНашёлся крейт: ЦЕХ-4\n"
     "Всего крейтов: 4\n";
@@ -104,7 +111,7 @@ class Cli : public ::testing::Test {
   void SetUp() override {
     Fake.Reset();
     Fake.SetCrates(Crates);
-    TInterrupt::Clear();
+    Interrupt::Clear();
   }
   TRun Run(const Lines& Arguments) { return ::Run(Arguments, Clock); }
   Lines CallsAfterScan() const {
@@ -124,12 +131,12 @@ TEST_F(Cli, ScanPrintsTheSerialsInTheLibrarysOrderInEachFormat) {
     Lines Arguments;
     std::string Out;
   } Cases[] = {
-      {{"scan"}, "QX-1\nA,\"2\"\nЦЕХ\\\\4\n"},
-      {{"--format", "text", "scan"}, "QX-1\nA,\"2\"\nЦЕХ\\\\4\n"},
+      {{"scan"}, "QX-1\nA,\"2\"\nЦЕХ\\4\n"},
+      {{"--format", "text", "scan"}, "QX-1\nA,\"2\"\nЦЕХ\\4\n"},
       {{"scan", "--format", "csv"},
-       CsvHeader + "crate,QX-1,,,,no,,,,,,,,,\n"
-                   "crate,\"A,\"\"2\"\"\",,,,no,,,,,,,,,\n"
-                   "crate,ЦЕХ\\4,,,,no,,,,,,,,,\n"},
+       CsvHeader + "crate,QX-1,,,,no,,,,,,,,,,,,,,,,,,,\n"
+                   "crate,\"A,\"\"2\"\"\",,,,no,,,,,,,,,,,,,,,,,,,\n"
+                   "crate,ЦЕХ\\4,,,,no,,,,,,,,,,,,,,,,,,,\n"},
       {{"--format", "json", "scan"},
        "{\"record\":\"crate\",\"serial\":\"QX-1\",\"simulated\":false}\n"
        "{\"record\":\"crate\",\"serial\":\"A,\\\"2\\\"\",\"simulated\":false}\n"
@@ -142,7 +149,7 @@ TEST_F(Cli, ScanPrintsTheSerialsInTheLibrarysOrderInEachFormat) {
     EXPECT_EQ(R.Out, Case.Out);
     EXPECT_EQ(
         R.Err,
-        "Нашёлся крейт: QX-1\nНашёлся крейт: A,\"2\"\nНашёлся крейт: ЦЕХ\\\\4\nВсего крейтов: 3\n");
+        "Нашёлся крейт: QX-1\nНашёлся крейт: A,\"2\"\nНашёлся крейт: ЦЕХ\\4\nВсего крейтов: 3\n");
     EXPECT_EQ(Fake.CallNames(), ScanCalls);
   }
 }
@@ -208,7 +215,8 @@ TEST_F(Cli, InfoInEachFormat) {
       {"text",
        "Крейт: Q,1\nТип: неизвестный (код 40)\nИнтерфейс: неизвестный (код 7)\nСерия QX: нет\n"},
       {"csv",
-       CsvHeader + "crate,\"Q,1\",,,,no,40,,неизвестный (код 40),7,,неизвестный (код 7),no,,\n"},
+       CsvHeader +
+           "crate,\"Q,1\",,,,no,40,,неизвестный (код 40),7,,неизвестный (код 7),no,,,,,,,,,,,,\n"},
       {"json",
        "{\"record\":\"crate\",\"serial\":\"Q,1\",\"simulated\":false,\"type_code\":40,"
        "\"type_name\":null,\"type\":\"неизвестный (код 40)\",\"interface_code\":7,"
@@ -347,7 +355,8 @@ TEST_F(Cli, PinAndMarkStepsOnACrateOutsideTheQxSeriesAreRefusedBeforeAnyIsSent) 
   const TRun R = Run({"-c", "A-2", "info", "watch", "1"});
   EXPECT_EQ(R.Status, 0);
   EXPECT_TRUE(
-      R.Out.starts_with("Крейт: A-2\nТип: ZMK-A\nИнтерфейс: TCP/IP\nСерия QX: нет\n0 0 0\n"))
+      R.Out.starts_with("Крейт: A-2\nТип: ZMK-A\nИнтерфейс: TCP/IP\nСерия QX: нет\n"
+                        "0 2026-12-25T07:00:00.000Z 0 0 - - - -\n"))
       << R.Out;
 }
 
@@ -366,7 +375,9 @@ TEST_F(Cli, UsageErrorsNameTheValueAndWhatIsAcceptedAndCallNothing) {
       {{"-d", "-c", "QX-1", "info"}, "--describe описывает крейты scan"},
       {{"-c"}, "-c"},
       {{"-c", "", "info"}, "пустой серийный номер"},
-      {{"-c", "A", "-c", "B", "info"}, "-c указан несколько раз"},
+      {{"-c", "A", "-c", "B", "info"},
+       "-c указан несколько раз: «A», «B»; один процесс, один крейт"},
+      {{"--format", "csv", "--format=-1", "scan"}, "--format указан несколько раз: «csv», «-1»"},
       {{"-c", "QX-1", "scan"},
        "неизвестный шаг «scan»; шаги: info, pins, seconds-start, "
        "seconds-stop, start-mark, watch"},
@@ -388,10 +399,18 @@ TEST_F(Cli, UsageErrorsNameTheValueAndWhatIsAcceptedAndCallNothing) {
        "MARK_INTERNAL или число от 0 до 65535"},
       {{"-c", "QX-1", "start-mark", "on"}, "«on» для SOURCE в шаге «start-mark»"},
       {{"-c", "QX-1", "seconds-start"}, "недостаёт значений: дано 0 из 1"},
-      {{"-c", "QX-1", "watch", "5s"}, "неверное число секунд «5s» в шаге «watch»"},
-      {{"-c", "QX-1", "watch", "4294967296"}, "«4294967296»"},
+      {{"-c", "QX-1", "watch", "5x"}, "неверная длительность «5x» для DURATION в шаге «watch»"},
+      {{"--interval", "0", "-c", "QX-1", "watch", "1"}, "неверный промежуток «0» для --interval"},
+      {{"--interval", "25h", "-c", "QX-1", "watch", "1"}, "«25h» для --interval"},
+      {{"-o", "", "-c", "QX-1", "info"}, "пустое имя файла после -o"},
+      // The bound the message gives is the one the parser holds to.
+      {{"-c", "QX-1", "watch", "4294967296"},
+       "неверная длительность «4294967296» для DURATION в шаге «watch»; допустимы секунды (2, "
+       "1.5) или число с единицей ms, s, m, h (500ms, 90s, 10m, 2h), целое число миллисекунд, не "
+       "больше 4294967295 с"},
       // Negative numbers are values, not options.
-      {{"-c", "QX-1", "info", "watch", "-1"}, "неверное число секунд «-1» в шаге «watch»"},
+      {{"-c", "QX-1", "info", "watch", "-1"},
+       "неверная длительность «-1» для DURATION в шаге «watch»"},
       {{"-c", "QX-1", "pins", "-1", "0", "0", "0", "0", "0", "on"},
        "неизвестное значение «-1» для IO0 в шаге «pins»"},
       {{"--format", "-2", "scan"}, "неизвестный формат «-2»"},
@@ -406,6 +425,18 @@ TEST_F(Cli, UsageErrorsNameTheValueAndWhatIsAcceptedAndCallNothing) {
     EXPECT_NE(R.Err.find(Case.Says), std::string::npos) << R.Err;
     EXPECT_TRUE(R.Err.ends_with("\nСправка: qx_synch_cli --help\n")) << R.Err;
   }
+}
+
+TEST(StepParser, TheBoundsTheUsageMessagesGiveAreAccepted) {
+  const auto Steps = ParseSteps({"watch", "4294967295", "start-mark", "65535", "pins", "65535", "0",
+                                 "0", "0", "65535", "0", "1"});
+  ASSERT_TRUE(std::holds_alternative<std::vector<TStep>>(Steps));
+  const auto& Parsed = std::get<std::vector<TStep>>(Steps);
+  EXPECT_EQ(Parsed[0].DurationMs, int64_t{4294967295} * 1000);
+  EXPECT_EQ(Parsed[1].Source, 65535);
+  EXPECT_EQ(Parsed[2].Pins.UserIO[0], 65535);
+  EXPECT_EQ(Parsed[2].Pins.DigOut[0], 65535);
+  EXPECT_EQ(Parsed[2].Pins.DigOutEn, 1);
 }
 
 TEST(CodeTable, NamesInAnyCaseWithOrWithoutPrefixAndNumbersInRange) {
@@ -496,17 +527,26 @@ void CountsFollow(TScriptedClock& Clock, std::function<uint32_t(int64_t)> Counts
 }
 
 TEST_F(Cli, WatchSamplesEveryHundredMillisecondsForItsSecondsInEachFormat) {
+  // Marks seen running from the first change (1 at 1000 ms): until then the
+  // clock's columns are empty.
   const struct {
     const char* Format;
     std::string Header, First, Second, Last;
   } Cases[] = {
-      {"text", "", "0 0 0", "100 0 2", "2000 2 2"},
-      {"csv", CsvHeader.substr(0, CsvHeader.size() - 1), "sample,QX-1,0,0,0,,,,,,,,,,",
-       "sample,QX-1,100,0,2,,,,,,,,,,", "sample,QX-1,2000,2,2,,,,,,,,,,"},
+      {"text", "", "0 2026-12-25T07:00:00.000Z 0 0 - - - -",
+       "100 2026-12-25T07:00:00.100Z 0 2 - - - -", "2000 2026-12-25T07:00:02.000Z 2 2 2 0 0 -"},
+      {"csv", CsvHeader.substr(0, CsvHeader.size() - 1),
+       "sample,QX-1,0,0,0" + NoCrate + ",2026-12-25T07:00:00.000Z,,,," + NoEvent,
+       "sample,QX-1,100,0,2" + NoCrate + ",2026-12-25T07:00:00.100Z,,,," + NoEvent,
+       "sample,QX-1,2000,2,2" + NoCrate + ",2026-12-25T07:00:02.000Z,2,0,0," + NoEvent},
       {"json", "",
-       "{\"record\":\"sample\",\"serial\":\"QX-1\",\"ms\":0,\"seconds\":0,\"starts\":0}",
-       "{\"record\":\"sample\",\"serial\":\"QX-1\",\"ms\":100,\"seconds\":0,\"starts\":2}",
-       "{\"record\":\"sample\",\"serial\":\"QX-1\",\"ms\":2000,\"seconds\":2,\"starts\":2}"},
+       "{\"record\":\"sample\",\"serial\":\"QX-1\",\"ms\":0,\"utc\":\"2026-12-25T07:00:00.000Z\","
+       "\"seconds\":0,\"starts\":0,\"expected\":null,\"drift\":null,\"behind\":null}",
+       "{\"record\":\"sample\",\"serial\":\"QX-1\",\"ms\":100,\"utc\":\"2026-12-25T07:00:00.100Z\","
+       "\"seconds\":0,\"starts\":2,\"expected\":null,\"drift\":null,\"behind\":null}",
+       "{\"record\":\"sample\",\"serial\":\"QX-1\",\"ms\":2000,\"utc\":\"2026-12-25T07:00:02."
+       "000Z\","
+       "\"seconds\":2,\"starts\":2,\"expected\":2,\"drift\":0,\"behind\":0}"},
   };
   for (const auto& Case : Cases) {
     TScriptedClock Clock;
@@ -526,9 +566,73 @@ TEST_F(Cli, WatchSamplesEveryHundredMillisecondsForItsSecondsInEachFormat) {
     EXPECT_EQ(Out.back(), Case.Last);
     EXPECT_TRUE(
         R.Err.ends_with("qx_synch_cli: итог: отсчётов 21 за 2000 мс; сбоев счёта секунд 0: "
-                        "остановок 0, скачков 0, откатов 0\n"))
+                        "остановок 0, скачков 0, откатов 0, расхождений с часами 0; расхождение с "
+                        "часами в конце 0, наибольшее 0\n"))
         << R.Err;
   }
+}
+
+// The first column of each line.
+Lines FirstColumn(const std::string& Text) {
+  Lines Column;
+  for (const std::string& Line : SplitLines(Text)) Column.push_back(Line.substr(0, Line.find(' ')));
+  return Column;
+}
+
+TEST_F(Cli, DurationsAndIntervalsTakeFractionsAndUnits) {
+  const struct {
+    Lines Arguments;
+    Lines Ms;
+  } Cases[] = {
+      {{"watch", "0.35"}, {"0", "100", "200", "300", "350"}},
+      {{"watch", "350ms"}, {"0", "100", "200", "300", "350"}},
+      {{"--interval", "250ms", "watch", "1"}, {"0", "250", "500", "750", "1000"}},
+      {{"--interval", "0.4", "watch", "1s"}, {"0", "400", "800", "1000"}},
+      {{"--interval", "1m", "watch", "0.05h"}, {"0", "60000", "120000", "180000"}},
+  };
+  for (const auto& Case : Cases) {
+    TScriptedClock Clock;
+    Lines Arguments{"-c", "QX-1"};
+    Arguments.insert(Arguments.end(), Case.Arguments.begin(), Case.Arguments.end());
+    const TRun R = ::Run(Arguments, Clock);
+    EXPECT_EQ(R.Status, 0) << R.Err;
+    EXPECT_EQ(FirstColumn(R.Out), Case.Ms) << Case.Arguments.back();
+  }
+}
+
+TEST(Duration, SecondsFractionsAndUnitsInWholeMilliseconds) {
+  const struct {
+    const char* Text;
+    std::optional<int64_t> Ms;
+  } Cases[] = {
+      {"0", 0},
+      {"2", 2000},
+      {"1.5", 1500},
+      {"0.001", 1},
+      {"1.0000", 1000},
+      {"90s", 90000},
+      {"500ms", 500},
+      {"10m", 600000},
+      {"1.5m", 90000},
+      {"2h", 7200000},
+      {"0.0001", std::nullopt},  // not a whole millisecond
+      {"1.5ms", std::nullopt},
+      {"4294967295", MaxDurationMs},
+      {"4294967296", std::nullopt},
+      {"1193047h", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {"", std::nullopt},
+      {".5", std::nullopt},
+      {"5.", std::nullopt},
+      {"-1", std::nullopt},
+      {"+1", std::nullopt},
+      {"1e3", std::nullopt},
+      {"5 s", std::nullopt},
+      {"5S", std::nullopt},
+      {"5sec", std::nullopt},
+      {"1:30", std::nullopt},
+  };
+  for (const auto& Case : Cases) EXPECT_EQ(ReadDurationMs(Case.Text), Case.Ms) << Case.Text;
 }
 
 TEST_F(Cli, ALateSampleDelaysNoOtherAndMissedOnesAreNotMadeUp) {
@@ -536,11 +640,11 @@ TEST_F(Cli, ALateSampleDelaysNoOtherAndMissedOnesAreNotMadeUp) {
   Clock.Late = [&Sleeps] { return ++Sleeps == 3 ? 250ms : 0ms; };
   const TRun R = Run({"-c", "QX-1", "watch", "1"});
   EXPECT_EQ(R.Status, 0);
-  EXPECT_EQ(R.Out,
-            "0 0 0\n100 0 0\n200 0 0\n550 0 0\n600 0 0\n700 0 0\n800 0 0\n900 0 0\n1000 0 0\n");
+  EXPECT_EQ(FirstColumn(R.Out),
+            (Lines{"0", "100", "200", "550", "600", "700", "800", "900", "1000"}));
 }
 
-TEST_F(Cli, AMissedSecondMarkIsReportedAtOnceAndCountedInTheSummary) {
+TEST_F(Cli, AMissedSecondMarkIsOneFaultAndTheDataShowTheCountBehindToTheEnd) {
   // One mark a second from the start, but the one due at 3 s never comes.
   CountsFollow(Clock, [](int64_t Ms) {
     return static_cast<uint32_t>(Ms < 3000 ? Ms / 1000 : Ms / 1000 - 1);
@@ -548,13 +652,94 @@ TEST_F(Cli, AMissedSecondMarkIsReportedAtOnceAndCountedInTheSummary) {
   const TRun R = Run({"-c", "QX-1", "seconds-start", "MARK_INTERNAL", "watch", "6"});
   EXPECT_EQ(R.Status, 0);
   const Lines Err = SplitLines(R.Err);
-  const std::string Report = "qx_synch_cli: 3600 мс: счёт меток секунд стоит на 2 уже 1600 мс";
+  const std::string Report =
+      "qx_synch_cli: 3600 мс: счёт меток секунд стоит на 2 уже 1600 мс; пропущено меток: 1; по "
+      "часам ожидалось 3, расхождение -1";
   ASSERT_NE(std::find(Err.begin(), Err.end(), Report), Err.end()) << R.Err;
   EXPECT_EQ(Err.back(),
-            "qx_synch_cli: итог: отсчётов 61 за 6000 мс; сбоев счёта секунд 1: "
-            "остановок 1, скачков 0, откатов 0");
+            "qx_synch_cli: итог: отсчётов 61 за 6000 мс; сбоев счёта секунд 1: остановок 1, "
+            "скачков 0, откатов 0, расхождений с часами 0; расхождение с часами в конце -1, "
+            "наибольшее -1; пропущено меток: 1");
   // Reported when it happened: the samples up to then were already written.
-  EXPECT_EQ(SplitLines(R.Out)[36], "3600 2 0");
+  const Lines Out = SplitLines(R.Out);
+  ASSERT_EQ(Out.size(), 61u);
+  EXPECT_EQ(Out[35], "3500 2026-12-25T07:00:03.500Z 2 0 3 -1 0 -");
+  EXPECT_EQ(Out[36], "3600 2026-12-25T07:00:03.600Z 2 0 3 -1 1 stall");
+  EXPECT_EQ(Out[40], "4000 2026-12-25T07:00:04.000Z 3 0 4 -1 1 -");
+  EXPECT_EQ(Out[60], "6000 2026-12-25T07:00:06.000Z 5 0 6 -1 1 -");
+}
+
+TEST_F(Cli, HealthEventsAreRecordsOfTheirOwnInJson) {
+  CountsFollow(Clock, [](int64_t Ms) { return static_cast<uint32_t>(Ms / 1500); });
+  const TRun R = Run({"--format", "json", "-c", "QX-1", "seconds-start", "5", "watch", "5"});
+  EXPECT_EQ(R.Status, 0);
+  const Lines Out = SplitLines(R.Out);
+  ASSERT_EQ(Out.size(), 52u) << R.Out;
+  EXPECT_EQ(
+      Out[40],
+      "{\"record\":\"sample\",\"serial\":\"QX-1\",\"ms\":4000,\"utc\":\"2026-12-25T07:00:04.000Z\","
+      "\"seconds\":2,\"starts\":0,\"expected\":4,\"drift\":-2,\"behind\":0}");
+  EXPECT_EQ(
+      Out[41],
+      "{\"record\":\"event\",\"serial\":\"QX-1\",\"ms\":4000,\"utc\":\"2026-12-25T07:00:04.000Z\","
+      "\"seconds\":2,\"expected\":4,\"drift\":-2,\"behind\":0,\"event\":\"drift\",\"fault\":true,"
+      "\"text\":\"4000 мс: счёт меток "
+      "секунд 2 разошёлся с часами больше чем на одну метку: ожидалось 4, расхождение -2\"}");
+  EXPECT_NE(R.Err.find("qx_synch_cli: 4000 мс: счёт меток секунд 2 разошёлся с часами"),
+            std::string::npos);
+}
+
+TEST_F(Cli, FailOnFaultEndsTheRunAtTheFaultWithStatusThree) {
+  CountsFollow(Clock, [](int64_t Ms) {
+    return static_cast<uint32_t>(Ms < 3000 ? Ms / 1000 : Ms / 1000 - 1);
+  });
+  const TRun R = Run({"--fail-on-fault", "--format", "csv", "-c", "QX-1", "seconds-start", "5",
+                      "watch", "0", "seconds-stop"});
+  EXPECT_EQ(R.Status, 3);
+  const Lines Out = SplitLines(R.Out);
+  ASSERT_EQ(Out.size(), 39u);  // the header, 0 to 3600 ms, the stall
+  EXPECT_EQ(Out[37],
+            "sample,QX-1,3600,2,0" + NoCrate + ",2026-12-25T07:00:03.600Z,3,-1,1,stall" + NoEvent);
+  EXPECT_EQ(Out.back(),
+            "event,QX-1,3600,2,,,,,,,,,,,,2026-12-25T07:00:03.600Z,3,-1,1,,stall,yes,,1600,"
+            "\"3600 мс: счёт меток секунд стоит на 2 уже 1600 мс; пропущено меток: 1; по часам "
+            "ожидалось 3, расхождение -1\"");
+  EXPECT_EQ(Fake.Count(EZmk::StopSecondMark), 0);
+  const Lines Err = SplitLines(R.Err);
+  ASSERT_GE(Err.size(), 3u);
+  EXPECT_EQ(Err[Err.size() - 2],
+            "qx_synch_cli: сбой счёта секунд при --fail-on-fault: работа завершена с кодом 3");
+  EXPECT_TRUE(Err[Err.size() - 3].starts_with("qx_synch_cli: итог: отсчётов 37 за 3600 мс"));
+
+  // Without the option the same run goes on to its end.
+  Fake.Calls.clear();
+  const TRun Going = Run({"-c", "QX-1", "seconds-start", "5", "watch", "5", "seconds-stop"});
+  EXPECT_EQ(Going.Status, 0);
+  EXPECT_EQ(Fake.Count(EZmk::StopSecondMark), 1);
+}
+
+TEST_F(Cli, TheProgramsOwnPauseIsReportedAsItsOwnAndNotAsTheCrates) {
+  // The process stood for 3 s after the sample at 2000 ms: the sample due at
+  // 2100 was taken at 5100 and saw the count as the library last wrote it.
+  int Sleeps = 0;
+  Clock.Late = [&Sleeps] { return ++Sleeps == 21 ? 3000ms : 0ms; };
+  Clock.OnWake = [this](int64_t Ms) {
+    Fake.SetMarkCounters(static_cast<uint32_t>(Ms == 5100 ? 2 : Ms / 1000));
+  };
+  const TRun R = Run({"-c", "QX-1", "seconds-start", "5", "watch", "7"});
+  EXPECT_EQ(R.Status, 0);
+  const Lines Out = SplitLines(R.Out);
+  ASSERT_EQ(Out.size(), 41u) << R.Out;
+  EXPECT_EQ(Out[21], "5100 2026-12-25T07:00:05.100Z 2 0 5 -3 0 pause");
+  EXPECT_EQ(Out[22], "5200 2026-12-25T07:00:05.200Z 5 0 5 0 0 -");
+  const Lines Err = SplitLines(R.Err);
+  EXPECT_EQ(Err[Err.size() - 2],
+            "qx_synch_cli: 5100 мс: программа сама стояла 3000 мс (приостановлена или машина не "
+            "давала ей работать); счёт крейта за это время не оценивается");
+  EXPECT_EQ(Err.back(),
+            "qx_synch_cli: итог: отсчётов 41 за 7000 мс; сбоев счёта секунд 0: остановок 0, "
+            "скачков 0, откатов 0, расхождений с часами 0; расхождение с часами в конце 0, "
+            "наибольшее 0; программа сама стояла 1 раз, всего 3000 мс");
 }
 
 TEST_F(Cli, MarksStartedByTheRunAreExpectedFromTheFirstSample) {
@@ -575,7 +760,7 @@ TEST_F(Cli, MarksStartedByTheRunAreExpectedFromTheFirstSample) {
     const TRun R = Run(Arguments);
     EXPECT_EQ(R.Status, 0);
     const bool Reported =
-        R.Err.find("qx_synch_cli: 1600 мс: счёт меток секунд стоит на 0 уже 1600 мс\n") !=
+        R.Err.find("qx_synch_cli: 1600 мс: счёт меток секунд стоит на 0 уже 1600 мс;") !=
         std::string::npos;
     EXPECT_EQ(Reported, Case.Reported) << Case.Steps[1] << "\n" << R.Err;
     EXPECT_EQ(R.Err.ends_with("; метки секунд не шли\n"), !Case.Reported) << R.Err;
@@ -594,21 +779,25 @@ TEST_F(Cli, ADoubleMarkAndACountGoingBackAreReportedTheWrapIsNot) {
   });
   const TRun R = Run({"-c", "QX-1", "watch", "5"});
   EXPECT_EQ(R.Status, 0);
-  const Lines Err = SplitLines(R.Err);
-  ASSERT_GE(Err.size(), 4u);
-  const Lines Reports(Err.end() - 4, Err.end() - 1);
-  EXPECT_EQ(Reports, (Lines{"qx_synch_cli: 1000 мс: счёт меток секунд пошёл назад (0 → 65535)",
-                            "qx_synch_cli: 3100 мс: счёт меток секунд вырос на 2 за 100 мс (1 → 3)",
-                            "qx_synch_cli: 4000 мс: счёт меток секунд пошёл назад (3 → 2)"}))
+  Lines Reports;
+  for (const std::string& Line : SplitLines(R.Err))
+    if (Line.starts_with("qx_synch_cli: ")) Reports.push_back(Line);
+  EXPECT_EQ(
+      Reports,
+      (Lines{"qx_synch_cli: 1000 мс: счёт меток секунд пошёл назад (0 → 65535)",
+             "qx_synch_cli: 3100 мс: счёт меток секунд вырос на 2 за 100 мс (1 → 3)",
+             "qx_synch_cli: 3100 мс: счёт меток секунд 3 разошёлся с часами больше чем на одну "
+             "метку: ожидалось 1, расхождение +2",
+             "qx_synch_cli: 4000 мс: счёт меток секунд пошёл назад (3 → 2)",
+             "qx_synch_cli: итог: отсчётов 51 за 5000 мс; сбоев счёта секунд 4: остановок 0, "
+             "скачков 1, откатов 2, расхождений с часами 1; расхождение с часами в конце -1, "
+             "наибольшее +2"}))
       << R.Err;
-  EXPECT_EQ(Err.back(),
-            "qx_synch_cli: итог: отсчётов 51 за 5000 мс; сбоев счёта секунд 3: "
-            "остановок 0, скачков 1, откатов 2");
 }
 
 TEST_F(Cli, CtrlCEndsAWatchWithItsSummaryAndTheStepsAfterItRun) {
   CountsFollow(Clock, [](int64_t Ms) {
-    if (Ms >= 2500) TInterrupt::Request();
+    if (Ms >= 2500) Interrupt::Request();
     return static_cast<uint32_t>(Ms / 1000);
   });
   const TRun R = Run({"-c", "QX-1", "seconds-start", "5", "watch", "0", "seconds-stop"});
@@ -616,8 +805,9 @@ TEST_F(Cli, CtrlCEndsAWatchWithItsSummaryAndTheStepsAfterItRun) {
   EXPECT_EQ(SplitLines(R.Out).size(), 25u);  // 0 to 2400 ms
   const Lines Err = SplitLines(R.Err);
   EXPECT_EQ(Err[Err.size() - 2],
-            "qx_synch_cli: итог: отсчётов 25 за 2400 мс; сбоев счёта секунд 0: "
-            "остановок 0, скачков 0, откатов 0");
+            "qx_synch_cli: итог: отсчётов 25 за 2400 мс; сбоев счёта секунд 0: остановок 0, "
+            "скачков 0, откатов 0, расхождений с часами 0; расхождение с часами в конце 0, "
+            "наибольшее 0");
   EXPECT_EQ(Err.back(), "СТОП СЕКУНД!!!!");
   EXPECT_EQ(Fake.Calls.back().Function, EZmk::StopSecondMark);
 }
@@ -677,11 +867,12 @@ TEST_F(Cli, ADescribedScanOpensEachCrateAndTellsWhatItIs) {
        "QX-1: ZMK-C, USB, серия QX, имитация\nA-2: ZMK-A, TCP/IP, не серии QX, имитация\n"
        "DOWN: не открылся (ZMK_Open: -9), имитация\n"
        "ODD: неизвестный (код 40), неизвестный (код 7), не серии QX, имитация\n"},
-      {"csv", CsvHeader +
-                  "crate,QX-1,,,,yes,30,ZMK_TYPE_C,ZMK-C,1,ZMK_IFACE_USB,USB,yes,,\n"
-                  "crate,A-2,,,,yes,10,ZMK_TYPE_A,ZMK-A,2,ZMK_IFACE_TCPIP,TCP/IP,no,,\n"
-                  "crate,DOWN,,,,yes,,,,,,,,ZMK_Open,-9\n"
-                  "crate,ODD,,,,yes,40,,неизвестный (код 40),7,,неизвестный (код 7),no,,\n"},
+      {"csv",
+       CsvHeader +
+           "crate,QX-1,,,,yes,30,ZMK_TYPE_C,ZMK-C,1,ZMK_IFACE_USB,USB,yes,,,,,,,,,,,,\n"
+           "crate,A-2,,,,yes,10,ZMK_TYPE_A,ZMK-A,2,ZMK_IFACE_TCPIP,TCP/IP,no,,,,,,,,,,,,\n"
+           "crate,DOWN,,,,yes,,,,,,,,ZMK_Open,-9,,,,,,,,,,\n"
+           "crate,ODD,,,,yes,40,,неизвестный (код 40),7,,неизвестный (код 7),no,,,,,,,,,,,,\n"},
       {"json",
        "{\"record\":\"crate\",\"serial\":\"QX-1\",\"simulated\":true,\"type_code\":30,\"type_"
        "name\":"
@@ -741,14 +932,16 @@ TEST_F(Cli, SerialsWithControlCharactersStayOneLineAndCsvAndJsonCarryThemExactly
   // A newline could forge a log line; CR, ESC, DEL and a backslash as well.
   Fake.SetCrates({{"A\n\xD2\xE8\xEF: X", 30, 1}, {"B\rC", 30, 1}, {"E\x1b[2J\x7f\\", 30, 1}});
   TRun R = Run({"scan"});
-  EXPECT_EQ(R.Out, "A\\x0AТип: X\nB\\x0DC\nE\\x1B[2J\\x7F\\\\\n");
+  EXPECT_EQ(R.Out, "A\\x0AТип: X\nB\\x0DC\nE\\x1B[2J\\x7F\\\n");
   EXPECT_EQ(R.Err,
             "Нашёлся крейт: A\\x0AТип: X\nНашёлся крейт: B\\x0DC\n"
-            "Нашёлся крейт: E\\x1B[2J\\x7F\\\\\nВсего крейтов: 3\n");
+            "Нашёлся крейт: E\\x1B[2J\\x7F\\\nВсего крейтов: 3\n");
   R = Run({"--format", "csv", "scan"});
-  EXPECT_EQ(R.Out, CsvHeader +
-                       "crate,\"A\nТип: X\",,,,no,,,,,,,,,\ncrate,\"B\rC\",,,,no,,,,,,,,,\n"
-                       "crate,\"E\x1b[2J\x7f\\\",,,,no,,,,,,,,,\n");
+  EXPECT_EQ(
+      R.Out,
+      CsvHeader +
+          "crate,\"A\nТип: X\",,,,no,,,,,,,,,,,,,,,,,,,\ncrate,\"B\rC\",,,,no,,,,,,,,,,,,,,,,,,,\n"
+          "crate,\"E\x1b[2J\x7f\\\",,,,no,,,,,,,,,,,,,,,,,,,\n");
   R = Run({"--format", "json", "scan"});
   EXPECT_EQ(R.Out,
             "{\"record\":\"crate\",\"serial\":\"A\\u000aТип: X\",\"simulated\":false}\n"
@@ -761,7 +954,7 @@ TEST_F(Cli, SerialsWithControlCharactersStayOneLineAndCsvAndJsonCarryThemExactly
   R = Run({"-c", "Z\n", "info"});
   EXPECT_EQ(SplitLines(R.Err).back(),
             "qx_synch_cli: крейт «Z\\x0A» не найден; найдены: A\\x0AТип: X, B\\x0DC, "
-            "E\\x1B[2J\\x7F\\\\");
+            "E\\x1B[2J\\x7F\\");
 }
 
 TEST(DataOutput, TextShowsWhatATerminalWouldHideAndJsonEscapesIt) {
@@ -774,7 +967,8 @@ TEST(DataOutput, TextShowsWhatATerminalWouldHideAndJsonEscapesIt) {
        "\"\\u0085|\\u202e|\\u2028|\\ufeff\""},
       {"\xFF\xC3", "\\xFF\\xC3", "\"\\ufffd\\ufffd\""},                  // not UTF-8
       {"\xED\xA0\x80", "\\xED\\xA0\\x80", "\"\\ufffd\\ufffd\\ufffd\""},  // a surrogate
-      {"\"\\", "\"\\\\", "\"\\\"\\\\\""},
+      {"\"\\", "\"\\", "\"\\\"\\\\\""},
+      {"C:\\lib\\zmkapi.dll", "C:\\lib\\zmkapi.dll", "\"C:\\\\lib\\\\zmkapi.dll\""},
   };
   for (const auto& Case : Cases) {
     EXPECT_EQ(TDataOutput::Visible(Case.Text), Case.Visible) << Case.Visible;

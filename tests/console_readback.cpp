@@ -17,7 +17,6 @@ const std::vector<std::string> Log = {
     "Информация о крейте:", "Тип Крейта: ZMK-A",      "Интерфейс :USB"};
 const std::vector<std::string> Info = {"Крейт: ПУЛЬТ-1", "Тип: ZMK-A", "Интерфейс: USB",
                                        "Серия QX: нет"};
-const std::string Csv = "serial,type,interface,qx\nПУЛЬТ-1,ZMK-A,USB,no\n";
 
 constexpr SHORT Width = 160, Height = 100;
 int Failures = 0;
@@ -116,19 +115,23 @@ void InConsole(const std::wstring& Program, HANDLE Console, UINT CodePage) {
   if (After != CodePage) Fail(Case + ": the program left the console at " + std::to_string(After));
 }
 
-void ToFileAndPipe(const std::wstring& Program) {
+// Each format's bytes: UTF-8, every line ending in LF alone; the text format
+// and the log line for line.
+void ToFileAndPipe(const std::wstring& Program, const std::wstring& Format) {
+  const std::string Case = "--format " + Utf8(Format) + " to a file, the log to a pipe";
   SECURITY_ATTRIBUTES Inherited{sizeof Inherited, nullptr, TRUE};
   const wchar_t* Name = L"console_readback.out";
   HANDLE File = CreateFileW(Name, GENERIC_WRITE, FILE_SHARE_READ, &Inherited, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   HANDLE PipeRead, PipeWrite;
   if (File == INVALID_HANDLE_VALUE || !CreatePipe(&PipeRead, &PipeWrite, &Inherited, 1 << 16)) {
-    Fail("no file or pipe for the program's output");
+    Fail(Case + ": no file or pipe for the output");
     return;
   }
   SetHandleInformation(PipeRead, HANDLE_FLAG_INHERIT, 0);
   const int Status =
-      Run(Program, L"--format csv -c \u041f\u0423\u041b\u042c\u0422-1 info", File, PipeWrite);
+      Run(Program, L"--format " + Format + L" -c \u041f\u0423\u041b\u042c\u0422-1 info", File,
+          PipeWrite);
   CloseHandle(File);
   CloseHandle(PipeWrite);
   std::string Err;
@@ -145,13 +148,16 @@ void ToFileAndPipe(const std::wstring& Program) {
     std::fclose(Saved);
   }
   DeleteFileW(Name);
-  std::string ExpectedErr;
+  std::string ExpectedErr, Text;
   for (const std::string& Line : Log) ExpectedErr += Line + "\n";
-  std::printf("to a file, CSV: %s\nto a pipe, the log: %s\n", Shown(Out).c_str(),
-              Shown(Err).c_str());
-  if (Status != 0) Fail("file and pipe: exit status " + std::to_string(Status));
-  if (Out != Csv) Fail("the file's bytes differ from " + Shown(Csv));
-  if (Err != ExpectedErr) Fail("the pipe's bytes differ from " + Shown(ExpectedErr));
+  for (const std::string& Line : Info) Text += Line + "\n";
+  std::printf("%s:\n  out: %s\n  log: %s\n", Case.c_str(), Shown(Out).c_str(), Shown(Err).c_str());
+  if (Status != 0) Fail(Case + ": exit status " + std::to_string(Status));
+  if (Out.find('\r') != std::string::npos || Out.empty() || Out.back() != '\n')
+    Fail(Case + ": the lines do not end in LF alone");
+  if (Out.find("ПУЛЬТ-1") == std::string::npos) Fail(Case + ": the serial is not there in UTF-8");
+  if (Format == L"text" && Out != Text) Fail(Case + ": the text differs from " + Shown(Text));
+  if (Err != ExpectedErr) Fail(Case + ": the log differs from " + Shown(ExpectedErr));
 }
 
 }  // namespace
@@ -183,7 +189,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (UINT CodePage : {866u, 65001u, 1251u}) InConsole(Program, Console, CodePage);
-  ToFileAndPipe(Program);
+  for (const wchar_t* Format : {L"text", L"csv", L"json"}) ToFileAndPipe(Program, Format);
   std::printf("%d failed\n", Failures);
   return Failures == 0 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "simulator.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +22,24 @@ namespace {
 constexpr uint8_t Magic[4] = {'Z', 'M', 'K', 'S'};
 constexpr uint32_t CheckMask = 0x5A3CC3A5u;
 
-constexpr int64_t PeriodMs = 1000;
+// ZMKSIM_MARK_PERIOD_MS: a crate whose marks run slow or fast, for the
+// programs' checks of the mark rate. One period for every source.
+int64_t ReadPeriodMs() {
+  const char* Setting = std::getenv("ZMKSIM_MARK_PERIOD_MS");
+  if (!Setting || !*Setting) return 1000;
+  char* End = nullptr;
+  errno = 0;
+  const long long Value = std::strtoll(Setting, &End, 10);
+  if (errno != 0 || *End != '\0' || Value < 1 || Value > 3600000 ||
+      !(*Setting >= '0' && *Setting <= '9')) {
+    std::cerr << "zmksim: ZMKSIM_MARK_PERIOD_MS=" << Setting
+              << " is no period (1 to 3600000 ms); marks come once a second\n";
+    return 1000;
+  }
+  return Value;
+}
+
+const int64_t PeriodMs = ReadPeriodMs();
 
 void StoreHandle(TCrateConnection& Record, uint32_t Handle) {
   const uint32_t Check = Handle ^ CheckMask;
@@ -48,20 +66,21 @@ int64_t FloorDiv(int64_t A, int64_t B) {
   return A / B - ((A % B != 0) && ((A < 0) != (B < 0)));
 }
 
-// Every source has one edge a second. The external ones follow a simulated
-// 1 Hz square wave: DIGIN1 rises on the second, DIGIN2 a quarter later.
+// Every source has one edge a period (a second unless set otherwise). The
+// external ones follow a simulated square wave: DIGIN1 rises at the start of
+// each period, DIGIN2 a quarter of it later.
 int64_t EdgePhaseMs(int32_t Source, int64_t StartMs) {
   switch (Source) {
     case MARK_EXT_DIGIN1_RISE:
       return 0;
     case MARK_EXT_DIGIN1_FALL:
-      return 500;
+      return PeriodMs / 2;
     case MARK_EXT_DIGIN2_RISE:
-      return 250;
+      return PeriodMs / 4;
     case MARK_EXT_DIGIN2_FALL:
-      return 750;
+      return PeriodMs * 3 / 4;
     default:
-      return StartMs % PeriodMs;  // internal: a mark a second after the start
+      return StartMs % PeriodMs;  // internal: a mark a period after the start
   }
 }
 
