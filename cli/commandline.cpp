@@ -41,6 +41,14 @@ std::string Restored(const QStringList& Arguments, const QString& Word) {
   return Arguments.value(Word.mid(1).toLongLong()).toStdString();
 }
 
+// An option given more than once, with the values it was given.
+std::string Repeated(const QStringList& Arguments, const char* Option, const QStringList& Values) {
+  std::string Text = std::string(Option) + " указан несколько раз:";
+  for (qsizetype I = 0; I < Values.size(); ++I)
+    Text += std::string(I == 0 ? " " : ", ") + "«" + Restored(Arguments, Values[I]) + "»";
+  return Text;
+}
+
 // The argument an option name the parser did not know came from, as typed,
 // and the step word before it, if any.
 std::string UnknownOption(const QStringList& Arguments, const QString& Name) {
@@ -122,11 +130,12 @@ TCommand ParseCommandLine(const QStringList& Arguments) {
     return Command;
   }
 
+  if (Parser.values(FormatOption).size() > 1)
+    return Usage(Repeated(Arguments, "--format", Parser.values(FormatOption)));
   const std::string FormatName =
       Parser.isSet(FormatOption) ? Restored(Arguments, Parser.value(FormatOption)) : "text";
   const auto Format = TDataOutput::ReadFormat(FormatName);
   if (!Format) return Usage("неизвестный формат «" + FormatName + "»; допустимы: text, csv, json");
-  if (Parser.values(FormatOption).size() > 1) return Usage("--format указан несколько раз");
   Command.Format = *Format;
   Command.Quiet = Parser.isSet(QuietOption);
   Command.Describe = Parser.isSet(DescribeOption);
@@ -164,7 +173,8 @@ TCommand ParseCommandLine(const QStringList& Arguments) {
   }
   if (Command.Describe) return Usage("--describe описывает крейты scan, а не шаги -c SERIAL");
   if (Parser.values(CrateOption).size() > 1)
-    return Usage("-c указан несколько раз: один процесс, один крейт");
+    return Usage(Repeated(Arguments, "-c", Parser.values(CrateOption)) +
+                 "; один процесс, один крейт");
   Command.Serial = Restored(Arguments, Parser.value(CrateOption));
   if (Command.Serial.empty()) return Usage("пустой серийный номер после -c");
 

@@ -163,9 +163,7 @@ std::string TDataOutput::Visible(std::string_view Text) {
       continue;
     }
     const auto [Code, Length] = *Point;
-    if (Code == '\\')
-      Out += "\\\\";
-    else if (Hidden(Code))
+    if (Hidden(Code))
       Out += Hex(Code < 0x80 ? "\\x%02X" : "\\u%04X", static_cast<unsigned>(Code));
     else
       Out.append(Text.substr(Pos, Length));

@@ -13,7 +13,7 @@ import sys
 program = sys.argv[1]
 failures = []
 serials = ["A\nТип: X", "B\rC", 'E,"F', "Ж\x1b[31m", "G\x7f\\"]
-shown = ["A\\x0AТип: X", "B\\x0DC", 'E,"F', "Ж\\x1B[31m", "G\\x7F\\\\"]
+shown = ["A\\x0AТип: X", "B\\x0DC", 'E,"F', "Ж\\x1B[31m", "G\\x7F\\"]
 crates = ",".join(s.encode("cp1251").hex() + ":30:1" for s in serials)
 
 
@@ -35,6 +35,14 @@ def table(text):
     return list(csv.reader(io.StringIO(text, newline="")))
 
 
+def objects(text):
+    """One JSON object a line, lines ending in LF; None if any line is not one."""
+    try:
+        return [json.loads(line) for line in text.split("\n")[:-1]]
+    except json.JSONDecodeError:
+        return None
+
+
 # Text: one line a serial, escaped; no line on stderr but the controller's own.
 r = cli("scan")
 check(r.returncode == 0 and r.stdout == "".join(s + "\n" for s in shown), "scan as text", r)
@@ -47,9 +55,9 @@ rows = table(r.stdout)
 check(r.returncode == 0 and rows[0][:2] == ["record", "serial"] and
       [x[1] for x in rows[1:]] == serials and all(len(x) == len(rows[0]) for x in rows), "scan as CSV", r)
 r = cli("--format", "json", "scan", "--describe")
-objects = [json.loads(line) for line in r.stdout.splitlines(keepends=False)] if r.returncode == 0 else []
-check([o["serial"] for o in objects] == serials and all(o["type_name"] == "ZMK_TYPE_C" for o in objects),
-      "scan --describe as JSON", r)
+described = objects(r.stdout)
+check(r.returncode == 0 and described is not None and [o["serial"] for o in described] == serials and
+      all(o["type_name"] == "ZMK_TYPE_C" for o in described), "scan --describe as JSON", r)
 
 # A run's CSV is one table: the crate and its samples under one header.
 r = cli("--format", "csv", "-c", "b\rc", "info", "watch", "1")
@@ -60,7 +68,8 @@ check(r.returncode == 0 and all(len(x) == len(header) for x in rows) and header.
       records[0]["record"] == "crate" and records[0]["serial"] == "B\rC" and len(records) >= 3 and
       all(x["record"] == "sample" and x["serial"] == "B\rC" for x in records[1:]), "info and watch as one CSV table", r)
 r = cli("--format", "json", "-c", "A\nТип: X", "info")
-check(r.returncode == 0 and json.loads(r.stdout)["serial"] == serials[0], "info as JSON, the serial typed exactly", r)
+check(r.returncode == 0 and [o["serial"] for o in objects(r.stdout) or []] == serials[:1],
+      "info as JSON, the serial typed exactly", r)
 r = cli("-c", "A\nТип: X", "info")
 check(r.returncode == 0 and r.stdout.startswith("Крейт: A\\x0AТип: X\nТип: ZMK-C\n"), "info as text", r)
 

@@ -131,8 +131,8 @@ TEST_F(Cli, ScanPrintsTheSerialsInTheLibrarysOrderInEachFormat) {
     Lines Arguments;
     std::string Out;
   } Cases[] = {
-      {{"scan"}, "QX-1\nA,\"2\"\nЦЕХ\\\\4\n"},
-      {{"--format", "text", "scan"}, "QX-1\nA,\"2\"\nЦЕХ\\\\4\n"},
+      {{"scan"}, "QX-1\nA,\"2\"\nЦЕХ\\4\n"},
+      {{"--format", "text", "scan"}, "QX-1\nA,\"2\"\nЦЕХ\\4\n"},
       {{"scan", "--format", "csv"},
        CsvHeader + "crate,QX-1,,,,no,,,,,,,,,,,,,,,,,,,\n"
                    "crate,\"A,\"\"2\"\"\",,,,no,,,,,,,,,,,,,,,,,,,\n"
@@ -149,7 +149,7 @@ TEST_F(Cli, ScanPrintsTheSerialsInTheLibrarysOrderInEachFormat) {
     EXPECT_EQ(R.Out, Case.Out);
     EXPECT_EQ(
         R.Err,
-        "Нашёлся крейт: QX-1\nНашёлся крейт: A,\"2\"\nНашёлся крейт: ЦЕХ\\\\4\nВсего крейтов: 3\n");
+        "Нашёлся крейт: QX-1\nНашёлся крейт: A,\"2\"\nНашёлся крейт: ЦЕХ\\4\nВсего крейтов: 3\n");
     EXPECT_EQ(Fake.CallNames(), ScanCalls);
   }
 }
@@ -375,7 +375,9 @@ TEST_F(Cli, UsageErrorsNameTheValueAndWhatIsAcceptedAndCallNothing) {
       {{"-d", "-c", "QX-1", "info"}, "--describe описывает крейты scan"},
       {{"-c"}, "-c"},
       {{"-c", "", "info"}, "пустой серийный номер"},
-      {{"-c", "A", "-c", "B", "info"}, "-c указан несколько раз"},
+      {{"-c", "A", "-c", "B", "info"},
+       "-c указан несколько раз: «A», «B»; один процесс, один крейт"},
+      {{"--format", "csv", "--format=-1", "scan"}, "--format указан несколько раз: «csv», «-1»"},
       {{"-c", "QX-1", "scan"},
        "неизвестный шаг «scan»; шаги: info, pins, seconds-start, "
        "seconds-stop, start-mark, watch"},
@@ -401,7 +403,11 @@ TEST_F(Cli, UsageErrorsNameTheValueAndWhatIsAcceptedAndCallNothing) {
       {{"--interval", "0", "-c", "QX-1", "watch", "1"}, "неверный промежуток «0» для --interval"},
       {{"--interval", "25h", "-c", "QX-1", "watch", "1"}, "«25h» для --interval"},
       {{"-o", "", "-c", "QX-1", "info"}, "пустое имя файла после -o"},
-      {{"-c", "QX-1", "watch", "4294967296"}, "«4294967296»"},
+      // The bound the message gives is the one the parser holds to.
+      {{"-c", "QX-1", "watch", "4294967296"},
+       "неверная длительность «4294967296» для DURATION в шаге «watch»; допустимы секунды (2, "
+       "1.5) или число с единицей ms, s, m, h (500ms, 90s, 10m, 2h), целое число миллисекунд, не "
+       "больше 4294967295 с"},
       // Negative numbers are values, not options.
       {{"-c", "QX-1", "info", "watch", "-1"},
        "неверная длительность «-1» для DURATION в шаге «watch»"},
@@ -419,6 +425,18 @@ TEST_F(Cli, UsageErrorsNameTheValueAndWhatIsAcceptedAndCallNothing) {
     EXPECT_NE(R.Err.find(Case.Says), std::string::npos) << R.Err;
     EXPECT_TRUE(R.Err.ends_with("\nСправка: qx_synch_cli --help\n")) << R.Err;
   }
+}
+
+TEST(StepParser, TheBoundsTheUsageMessagesGiveAreAccepted) {
+  const auto Steps = ParseSteps({"watch", "4294967295", "start-mark", "65535", "pins", "65535", "0",
+                                 "0", "0", "65535", "0", "1"});
+  ASSERT_TRUE(std::holds_alternative<std::vector<TStep>>(Steps));
+  const auto& Parsed = std::get<std::vector<TStep>>(Steps);
+  EXPECT_EQ(Parsed[0].DurationMs, int64_t{4294967295} * 1000);
+  EXPECT_EQ(Parsed[1].Source, 65535);
+  EXPECT_EQ(Parsed[2].Pins.UserIO[0], 65535);
+  EXPECT_EQ(Parsed[2].Pins.DigOut[0], 65535);
+  EXPECT_EQ(Parsed[2].Pins.DigOutEn, 1);
 }
 
 TEST(CodeTable, NamesInAnyCaseWithOrWithoutPrefixAndNumbersInRange) {
@@ -914,10 +932,10 @@ TEST_F(Cli, SerialsWithControlCharactersStayOneLineAndCsvAndJsonCarryThemExactly
   // A newline could forge a log line; CR, ESC, DEL and a backslash as well.
   Fake.SetCrates({{"A\n\xD2\xE8\xEF: X", 30, 1}, {"B\rC", 30, 1}, {"E\x1b[2J\x7f\\", 30, 1}});
   TRun R = Run({"scan"});
-  EXPECT_EQ(R.Out, "A\\x0AТип: X\nB\\x0DC\nE\\x1B[2J\\x7F\\\\\n");
+  EXPECT_EQ(R.Out, "A\\x0AТип: X\nB\\x0DC\nE\\x1B[2J\\x7F\\\n");
   EXPECT_EQ(R.Err,
             "Нашёлся крейт: A\\x0AТип: X\nНашёлся крейт: B\\x0DC\n"
-            "Нашёлся крейт: E\\x1B[2J\\x7F\\\\\nВсего крейтов: 3\n");
+            "Нашёлся крейт: E\\x1B[2J\\x7F\\\nВсего крейтов: 3\n");
   R = Run({"--format", "csv", "scan"});
   EXPECT_EQ(
       R.Out,
@@ -936,7 +954,7 @@ TEST_F(Cli, SerialsWithControlCharactersStayOneLineAndCsvAndJsonCarryThemExactly
   R = Run({"-c", "Z\n", "info"});
   EXPECT_EQ(SplitLines(R.Err).back(),
             "qx_synch_cli: крейт «Z\\x0A» не найден; найдены: A\\x0AТип: X, B\\x0DC, "
-            "E\\x1B[2J\\x7F\\\\");
+            "E\\x1B[2J\\x7F\\");
 }
 
 TEST(DataOutput, TextShowsWhatATerminalWouldHideAndJsonEscapesIt) {
@@ -949,7 +967,8 @@ TEST(DataOutput, TextShowsWhatATerminalWouldHideAndJsonEscapesIt) {
        "\"\\u0085|\\u202e|\\u2028|\\ufeff\""},
       {"\xFF\xC3", "\\xFF\\xC3", "\"\\ufffd\\ufffd\""},                  // not UTF-8
       {"\xED\xA0\x80", "\\xED\\xA0\\x80", "\"\\ufffd\\ufffd\\ufffd\""},  // a surrogate
-      {"\"\\", "\"\\\\", "\"\\\"\\\\\""},
+      {"\"\\", "\"\\", "\"\\\"\\\\\""},
+      {"C:\\lib\\zmkapi.dll", "C:\\lib\\zmkapi.dll", "\"C:\\\\lib\\\\zmkapi.dll\""},
   };
   for (const auto& Case : Cases) {
     EXPECT_EQ(TDataOutput::Visible(Case.Text), Case.Visible) << Case.Visible;
