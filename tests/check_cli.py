@@ -77,7 +77,7 @@ lines = r.stdout.splitlines()
 library = os.path.join(os.path.dirname(os.path.dirname(os.path.realpath(program))), "libzmkapi.so")
 check(r.returncode == 0 and len(lines) == 2 and lines[0].startswith("qx_synch_cli ") and
       lines[1].startswith("библиотека крейтов: ") and
-      os.path.realpath(lines[1].split(": ", 1)[1]) == os.path.realpath(library),
+      lines[1].split(": ", 1)[1] == os.path.realpath(library),
       f"-V names {library}", r)
 
 # A whole set-up and a 3-second watch, the serial typed in another case.
