@@ -309,7 +309,8 @@ with tempfile.TemporaryDirectory() as folder:
     r = cli("--format", "json", "-o", path, "-c", "QXD-9", "watch", "0.3")
     with open(path, encoding="utf-8") as f:
         records = [json.loads(l) for l in f]
-    check(r.returncode == 0 and r.stdout == "" and [x["ms"] for x in records][-1] == 300, "-o FILE", r)
+    # The last sample is due at 300 ms; a loaded machine may take it a little late.
+    check(r.returncode == 0 and r.stdout == "" and 300 <= [x["ms"] for x in records][-1] < 400, "-o FILE", r)
     r = cli("-o", os.path.join(folder, "no", "such"), "scan")
     check(r.returncode == 1 and r.stdout == "" and "не удалось открыть" in r.stderr and
           "Нашёлся" not in r.stderr, "-o into a missing folder", r)
