@@ -298,6 +298,8 @@ check(r.returncode == 1 and "не удалось вывести данные: " 
 with open("/dev/full", "w") as full:
     r = cli("--help", stdout=full, stderr=subprocess.PIPE)
     check(r.returncode == 1 and "не удалось вывести справку" in r.stderr, "--help >/dev/full", r)
+    r = cli("-V", stdout=full, stderr=subprocess.PIPE)
+    check(r.returncode == 1 and "не удалось вывести версию" in r.stderr, "-V >/dev/full", r)
     r = cli("scan", stdout=subprocess.PIPE, stderr=full)
     check(r.returncode == 1 and r.stdout.startswith("QX-7\n"), "scan 2>/dev/full", r)
 r = cli("-c", "QX-7", "info", stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=lambda: os.close(2))
