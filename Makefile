@@ -91,5 +91,5 @@ clean:
 bench:
 	@bash scripts/deps.sh bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQX_BENCH=ON
-	cmake --build build-bench -j $(JOBS) --target bench_window bench_startup
+	cmake --build build-bench -j $(JOBS) --target bench_window bench_startup bench_watch
 	bash bench/run.sh build-bench
