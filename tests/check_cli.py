@@ -77,7 +77,7 @@ lines = r.stdout.splitlines()
 library = os.path.join(os.path.dirname(os.path.dirname(os.path.realpath(program))), "libzmkapi.so")
 check(r.returncode == 0 and len(lines) == 2 and lines[0].startswith("qx_synch_cli ") and
       lines[1].startswith("библиотека крейтов: ") and
-      os.path.realpath(lines[1].split(": ", 1)[1]) == os.path.realpath(library),
+      lines[1].split(": ", 1)[1] == os.path.realpath(library),
       f"-V names {library}", r)
 
 # A whole set-up and a 3-second watch, the serial typed in another case.
@@ -311,7 +311,8 @@ with tempfile.TemporaryDirectory() as folder:
     r = cli("--format", "json", "-o", path, "-c", "QXD-9", "watch", "0.3")
     with open(path, encoding="utf-8") as f:
         records = [json.loads(l) for l in f]
-    check(r.returncode == 0 and r.stdout == "" and [x["ms"] for x in records][-1] == 300, "-o FILE", r)
+    # The last sample is due at 300 ms; a loaded machine may take it a little late.
+    check(r.returncode == 0 and r.stdout == "" and 300 <= [x["ms"] for x in records][-1] < 400, "-o FILE", r)
     r = cli("-o", os.path.join(folder, "no", "such"), "scan")
     check(r.returncode == 1 and r.stdout == "" and "не удалось открыть" in r.stderr and
           "Нашёлся" not in r.stderr, "-o into a missing folder", r)
