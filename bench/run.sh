@@ -6,6 +6,7 @@
 # difference between a run that does it K times and one that does it not at
 # all, divided by K; the process ends right after the operations. Exits
 # non-zero when a row misses its target or a figure could not be taken.
+# The wake-up rows count voluntary context switches, outside valgrind.
 # Usage: bench/run.sh BUILD_DIR
 set -euo pipefail
 shopt -s inherit_errexit
@@ -82,6 +83,22 @@ pair startup_vs_placeholder Ir 1.03 "$(instructions "$bin/bench_startup" form)" 
   "$(instructions "$bin/bench_startup" placeholder)"
 
 pair tick_vs_floor Ir/tick 1.05 "$(per_op 100 "$w" tick window)" "$(per_op 100 "$w" tick floor)"
+
+# A watch of qx_synch_cli against a bare loop reading the same counter every
+# 100 ms and writing the same clock and counts: instructions per second of it
+# (3 s against none), and wake-ups per second, the process's voluntary context
+# switches, taken outside valgrind.
+wb=$bin/bench_watch
+pair watch_cpu_vs_bare_loop Ir/s 1.5 "$(per_op 3 "$wb" watch)" "$(per_op 3 "$wb" floor)" "bare loop"
+wakeups() {  # mode seconds
+  "$wb" "$1" "$2" "$out/wakeups" >/dev/null 2>&1 && cat "$out/wakeups"
+}
+per_second() {  # mode
+  local with without
+  with=$(wakeups "$1" 3) && without=$(wakeups "$1" 0) || return 0
+  awk -v a="$with" -v b="$without" 'BEGIN { printf "%.1f", (a - b) / 3 }'
+}
+pair watch_wakeups_vs_bare_loop wakeups/s 1.5 "$(per_second watch)" "$(per_second floor)" "bare loop"
 
 printf '%-30s %14s %-9s %6s %s\n' name value unit ratio target
 printf '%s\n' "${rows[@]}"

@@ -112,7 +112,8 @@ int TCliRunner::Main(const QStringList& Arguments, std::FILE* Out, std::FILE* Er
   TConsoleWriter Writer(Out);
   Writer.Write(Text);
   if (!Lost(Writer)) return Ok;
-  TConsoleWriter(Err).Write(std::string("qx_synch_cli: не удалось вывести справку: ") +
+  TConsoleWriter(Err).Write(std::string("qx_synch_cli: не удалось вывести ") +
+                            (Command.Action == TCommand::Version ? "версию: " : "справку: ") +
                             std::strerror(Writer.Error()) + "\n");
   return StepFailed;
 }

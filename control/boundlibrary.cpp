@@ -6,6 +6,9 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+
+#include <filesystem>
+#include <system_error>
 #endif
 
 #ifdef _WIN32
@@ -41,7 +44,10 @@ std::string BoundLibraryFile() {
 std::string BoundLibraryFile() {
   Dl_info Info{};
   if (dladdr(reinterpret_cast<void*>(&ZMK_Init), &Info) == 0 || !Info.dli_fname) return {};
-  return Info.dli_fname;
+  // As the loader found it, through the program's RPATH: "bin/../lib/...".
+  std::error_code Error;
+  const std::filesystem::path File = std::filesystem::canonical(Info.dli_fname, Error);
+  return Error ? std::string(Info.dli_fname) : File.string();
 }
 
 #endif

@@ -3,6 +3,8 @@
 #include "ui/application.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -28,6 +30,20 @@ class TApplicationTest : public QObject {
     QVERIFY2(Texts.contains("Копировать") && Texts.contains("Вставить"),
              qPrintable(Texts.join(", ")));
     QCOMPARE(QGuiApplication::desktopFileName(), QString("org.qxsynch.QxSynch"));
+  }
+
+  // Where Qt draws no SVG (its Windows build) the icon is made of the sizes
+  // built from it; each size asked for is drawn, not an empty picture.
+  void theWindowIconDrawsAtEverySizeAskedFor() {
+    SetUpApplication(*qApp);
+    const QIcon Icon = QApplication::windowIcon();
+    for (int Size : {16, 32, 48, 256}) {
+      const QImage Picture = Icon.pixmap(Size).toImage();
+      QVERIFY2(!Picture.isNull(), qPrintable(QString("size %1").arg(Size)));
+      QCOMPARE(Picture.width(), Size);
+      QVERIFY2(Picture.pixelColor(Size / 2, Size / 2).alpha() > 0,
+               qPrintable(QString("size %1 is empty in its middle").arg(Size)));
+    }
   }
 
   void theFramedWindowLiesInTheAreaSmallerOnlyWhereLarger_data() {

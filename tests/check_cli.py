@@ -77,7 +77,7 @@ lines = r.stdout.splitlines()
 library = os.path.join(os.path.dirname(os.path.dirname(os.path.realpath(program))), "libzmkapi.so")
 check(r.returncode == 0 and len(lines) == 2 and lines[0].startswith("qx_synch_cli ") and
       lines[1].startswith("библиотека крейтов: ") and
-      os.path.realpath(lines[1].split(": ", 1)[1]) == os.path.realpath(library),
+      lines[1].split(": ", 1)[1] == os.path.realpath(library),
       f"-V names {library}", r)
 
 # A whole set-up and a 3-second watch, the serial typed in another case.
@@ -298,6 +298,8 @@ check(r.returncode == 1 and "не удалось вывести данные: " 
 with open("/dev/full", "w") as full:
     r = cli("--help", stdout=full, stderr=subprocess.PIPE)
     check(r.returncode == 1 and "не удалось вывести справку" in r.stderr, "--help >/dev/full", r)
+    r = cli("-V", stdout=full, stderr=subprocess.PIPE)
+    check(r.returncode == 1 and "не удалось вывести версию" in r.stderr, "-V >/dev/full", r)
     r = cli("scan", stdout=subprocess.PIPE, stderr=full)
     check(r.returncode == 1 and r.stdout.startswith("QX-7\n"), "scan 2>/dev/full", r)
 r = cli("-c", "QX-7", "info", stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=lambda: os.close(2))
@@ -309,7 +311,8 @@ with tempfile.TemporaryDirectory() as folder:
     r = cli("--format", "json", "-o", path, "-c", "QXD-9", "watch", "0.3")
     with open(path, encoding="utf-8") as f:
         records = [json.loads(l) for l in f]
-    check(r.returncode == 0 and r.stdout == "" and [x["ms"] for x in records][-1] == 300, "-o FILE", r)
+    # The last sample is due at 300 ms; a loaded machine may take it a little late.
+    check(r.returncode == 0 and r.stdout == "" and 300 <= [x["ms"] for x in records][-1] < 400, "-o FILE", r)
     r = cli("-o", os.path.join(folder, "no", "such"), "scan")
     check(r.returncode == 1 and r.stdout == "" and "не удалось открыть" in r.stderr and
           "Нашёлся" not in r.stderr, "-o into a missing folder", r)

@@ -41,13 +41,17 @@ show "-c QX-7 info" info
 [ "$(cat "$scratch/info")" = $'Крейт: QX-7\nТип: ZMK-C\nИнтерфейс: USB\nСерия QX: да' ] ||
   fail "info told another crate"
 
-cli watch -c QX-7 seconds-start MARK_INTERNAL start-mark MARK_INTERNAL watch 3 seconds-stop ||
-  { show watch watch; fail "the watch failed"; }
-show "-c QX-7 seconds-start MARK_INTERNAL start-mark MARK_INTERNAL watch 3 seconds-stop" watch
+cli watch --format json -c QX-7 seconds-start MARK_INTERNAL start-mark MARK_INTERNAL watch 3 \
+  seconds-stop || { show watch watch; fail "the watch failed"; }
+show "--format json -c QX-7 seconds-start MARK_INTERNAL start-mark MARK_INTERNAL watch 3 seconds-stop" watch
 grep -qx 'СТОП СЕКУНД!!!!' "$scratch/watch.err" || fail "the marks were not stopped"
-# Samples "ms seconds starts": the second marks counted on, the one start mark kept.
-read -r first_ms first_s _ <"$scratch/watch"
-read -r last_ms last_s last_starts < <(tail -n 1 "$scratch/watch")
-[ "$last_ms" -ge 3000 ] && [ "$last_s" -gt "$first_s" ] && [ "$last_starts" -eq 1 ] ||
-  fail "the counters did not rise ($first_ms ms: $first_s; $last_ms ms: $last_s, starts $last_starts)"
+# The samples: the second marks counted on over the 3 s, the one start mark kept.
+python3 - "$scratch/watch" <<'PY' || fail "the counters did not rise"
+import json, sys
+samples = [r for r in map(json.loads, open(sys.argv[1], encoding="utf-8")) if r.get("record") == "sample"]
+first, last = samples[0], samples[-1]
+print(f"samples: {len(samples)}; at {first['ms']} ms seconds {first['seconds']}, "
+      f"at {last['ms']} ms seconds {last['seconds']}, starts {last['starts']}")
+sys.exit(0 if last["ms"] >= 3000 and last["seconds"] > first["seconds"] and last["starts"] == 1 else 1)
+PY
 echo "check_convention: window and command line work with $dll"

@@ -86,6 +86,10 @@ bash -c 'source "$1" && complete -p qx_synch_cli' _ "$root/share/bash-completion
 # The installed command line finds the stand-in's crates.
 serials=$(env -u ZMKSIM_CRATES "$root/bin/qx_synch_cli" scan 2>/dev/null) || fail "installed qx_synch_cli scan"
 [ "$(head -1 <<<"$serials")" = QX-C-000117 ] || fail "installed qx_synch_cli scan listed: $serials"
+# ... and names the library it bound: the installed stand-in.
+version=$("$root/bin/qx_synch_cli" -V) || fail "installed qx_synch_cli -V"
+[ "$(tail -1 <<<"$version")" = "библиотека крейтов: $(realpath "$root/lib/qx-synch/libzmkapi.so")" ] ||
+  fail "installed qx_synch_cli -V says: $version"
 
 # The manual page's SEE ALSO names only what is installed: its own folders
 # and pages, or pages of the package's dependencies or of essential packages.

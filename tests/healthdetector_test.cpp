@@ -184,7 +184,11 @@ TEST(HealthDetector, ScriptedSequences) {
     const std::string Summary = Detector.Summary();
     if (Detector.Running()) {
       EXPECT_EQ(Detector.Drift(), Case.FinalDrift) << Case.Name;
-      auto Signed = [](int64_t V) { return (V > 0 ? "+" : "") + std::to_string(V); };
+      auto Signed = [](int64_t V) {
+        std::string Text = std::to_string(V);
+        if (V > 0) Text.insert(Text.begin(), '+');
+        return Text;
+      };
       EXPECT_NE(Summary.find("в конце " + Signed(Case.FinalDrift) + ", наибольшее " +
                              Signed(Case.WorstDrift)),
                 std::string::npos)
