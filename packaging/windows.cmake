@@ -158,6 +158,12 @@ set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
 set(CPACK_NSIS_DISPLAY_NAME "qx_synch ${PROJECT_VERSION} (${QX_WINDOWS_ARCH})")
 set(CPACK_NSIS_PACKAGE_NAME qx_synch)
 set(CPACK_NSIS_INSTALLED_ICON_NAME qx_synch.exe)
+# The installer and uninstaller wear the program's icon.
+get_property(QxIcon GLOBAL PROPERTY QX_ICON_ICO)
+if(QxIcon)
+  set(CPACK_NSIS_MUI_ICON ${QxIcon})
+  set(CPACK_NSIS_MUI_UNIICON ${QxIcon})
+endif()
 # The installer's own template (NSIS.template.in): the crate library chosen
 # and kept, the Windows version, the PATH. The stand-in leaves the files it
 # always installs and removes (nsisstandin.cmake); it installs it itself.
