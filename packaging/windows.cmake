@@ -68,8 +68,10 @@ add_custom_target(qx_windows_runtime ALL
   VERBATIM)
 
 install(TARGETS qx_synch RUNTIME DESTINATION .)
+set(QxOwnBinaries qx_synch qx_synch_cli)
 if(NOT ZMKAPI_LIBRARY)
   install(TARGETS zmkapi RUNTIME DESTINATION .)
+  list(APPEND QxOwnBinaries zmkapi)
 endif()
 foreach(Target ${QxQtDlls})
   install(FILES $<TARGET_FILE:${Target}> DESTINATION .)
@@ -83,6 +85,57 @@ endforeach()
 install(FILES ${QxRuntimeDlls} ${CMAKE_CURRENT_BINARY_DIR}/qt.conf DESTINATION .)
 install(FILES ${QX_QTBASE_RU} DESTINATION translations)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE copyright DESTINATION .)
+# The operator's instructions in the folder, the ZIP's too.
+install(FILES README-windows.txt DESTINATION . RENAME README.txt)
+
+# The debug information apart, as a -dbgsym package has it on Debian: the
+# build's binaries keep theirs (the tests run them there); the installed
+# copies of ours and of MinGW's runtime DLLs (Debian's carry theirs; Qt's are
+# built without) are stripped and name their .debug file through a
+# .gnu_debuglink; the debug ZIP holds those files, to be put beside the
+# program for gdb.
+if(MINGW)
+  set(QxDebugName qx_synch-${PROJECT_VERSION}-${QX_WINDOWS_ARCH}-debug)
+  set(QxDebugDir ${CMAKE_CURRENT_BINARY_DIR}/debug/${QxDebugName})
+  set(QxDebugZip ${PROJECT_BINARY_DIR}/${QxDebugName}.zip)
+  file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/debug)
+  set(QxDebugCommands)
+  set(QxDebugSources)
+  foreach(Target ${QxOwnBinaries})
+    list(APPEND QxDebugSources $<TARGET_FILE:${Target}>)
+  endforeach()
+  list(APPEND QxDebugSources ${QxRuntimeDlls})
+  foreach(Binary ${QxDebugSources})
+    if(Binary MATCHES "^\\$<")
+      string(REPLACE "TARGET_FILE:" "TARGET_FILE_NAME:" Name "${Binary}")
+    else()
+      get_filename_component(Name ${Binary} NAME)
+    endif()
+    list(APPEND QxDebugCommands COMMAND ${CMAKE_OBJCOPY} --only-keep-debug ${Binary} ${QxDebugDir}/${Name}.debug)
+    install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --strip-all \"--add-gnu-debuglink=${QxDebugDir}/${Name}.debug\"
+                                  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${Name}\" COMMAND_ERROR_IS_FATAL ANY)")
+  endforeach()
+  add_custom_command(OUTPUT ${QxDebugZip}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${QxDebugDir}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${QxDebugDir}
+    ${QxDebugCommands}
+    COMMAND ${CMAKE_COMMAND} -E tar cf ${QxDebugZip} --format=zip ${QxDebugName}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/debug
+    DEPENDS ${QxOwnBinaries} ${QxRuntimeDlls}
+    VERBATIM)
+  add_custom_target(qx_debug_zip ALL DEPENDS ${QxDebugZip})
+endif()
+
+# The installer's check of a zmkapi.dll, run at install and uninstall: reads
+# the file, never loads it.
+add_executable(zmkapi_check zmkapicheck/zmkapicheck.cpp zmkapicheck/pedll.cpp zmkapicheck/pedll.h)
+target_link_libraries(zmkapi_check PRIVATE version qx_warnings)
+set_target_properties(zmkapi_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+if(MINGW)
+  # Runs from the installer's temporary folder: no runtime DLLs beside it.
+  target_compile_options(zmkapi_check PRIVATE -municode)
+  target_link_options(zmkapi_check PRIVATE -municode -static -s)
+endif()
 
 set(CPACK_PACKAGE_NAME qx_synch)
 set(CPACK_PACKAGE_VENDOR "qx_synch developers")
@@ -90,23 +143,81 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "operator window for the synchronisation o
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_FILE_NAME qx_synch-${PROJECT_VERSION}-${QX_WINDOWS_ARCH})
 set(CPACK_PACKAGE_INSTALL_DIRECTORY qx_synch)
+# One uninstall entry and one Start-menu folder per architecture, so that
+# win64 and win32 can be installed side by side (win32 in Program Files (x86)).
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY qx_synch-${QX_WINDOWS_ARCH})
+if(QX_WINDOWS_ARCH STREQUAL win64)
+  set(CPACK_QX_START_MENU_FOLDER qx_synch)
+  set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+else()
+  set(CPACK_QX_START_MENU_FOLDER "qx_synch (32-bit)")
+endif()
 # The Start-menu entry, named as the window is.
 set(CPACK_PACKAGE_EXECUTABLES qx_synch ZMK-QX_SYNCH)
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
 set(CPACK_NSIS_DISPLAY_NAME "qx_synch ${PROJECT_VERSION} (${QX_WINDOWS_ARCH})")
 set(CPACK_NSIS_PACKAGE_NAME qx_synch)
 set(CPACK_NSIS_INSTALLED_ICON_NAME qx_synch.exe)
-set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
-if(QX_WINDOWS_ARCH STREQUAL win64)
-  set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+# The installer and uninstaller wear the program's icon.
+get_property(QxIcon GLOBAL PROPERTY QX_ICON_ICO)
+if(QxIcon)
+  set(CPACK_NSIS_MUI_ICON ${QxIcon})
+  set(CPACK_NSIS_MUI_UNIICON ${QxIcon})
 endif()
+# The installer's own template (NSIS.template.in): the crate library chosen
+# and kept, the Windows version, the PATH. The stand-in leaves the files it
+# always installs and removes (nsisstandin.cmake); it installs it itself.
+set(CPACK_MODULE_PATH ${CMAKE_CURRENT_SOURCE_DIR})
+set(CPACK_QX_WINDOWS_ARCH ${QX_WINDOWS_ARCH})
+set(CPACK_QX_ZMKAPI_CHECK ${CMAKE_CURRENT_BINARY_DIR}/zmkapi_check.exe)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/nsisstandin.cmake)
 set(CPACK_GENERATOR NSIS ZIP)
 include(CPack)
 
 # Under Wine, each on an X display of its own, in a prefix of their own (one
 # Wine desktop for the real windows, apart from the offscreen tests').
 if(BUILD_TESTING AND CMAKE_CROSSCOMPILING)
+  # zmkapi.dll files as an operator may choose them at install: the stand-in
+  # without its version resource (as the maker's is), and one that lacks a
+  # function; each in a folder of its own.
+  add_library(maker_like_zmkapi SHARED ${PROJECT_SOURCE_DIR}/zmksim/exports.cpp)
+  target_include_directories(maker_like_zmkapi PRIVATE ${PROJECT_SOURCE_DIR}/zmksim)
+  target_link_libraries(maker_like_zmkapi PRIVATE zmksim_core qx_warnings)
+  add_library(lacking_zmkapi SHARED ${PROJECT_SOURCE_DIR}/tests/lacking_zmkapi.cpp)
+  target_link_libraries(lacking_zmkapi PRIVATE zmkapi_functions_header qx_warnings)
+  foreach(Dll maker_like lacking)
+    target_link_options(${Dll}_zmkapi PRIVATE -Wl,--kill-at -static)
+    set_target_properties(${Dll}_zmkapi PROPERTIES OUTPUT_NAME zmkapi PREFIX "" IMPORT_PREFIX ""
+                          RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${Dll})
+  endforeach()
+  # A DLL of the other architecture: Wine's own, which the checks need anyway.
+  if(QX_WINDOWS_ARCH STREQUAL win64)
+    set(QxOtherArchDll /usr/lib/i386-linux-gnu/wine/i386-windows/version.dll)
+  else()
+    set(QxOtherArchDll /usr/lib/x86_64-linux-gnu/wine/x86_64-windows/version.dll)
+  endif()
+  add_test(NAME zmkapi_check_under_wine
+           COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-zmkapi-check.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
+                   $<TARGET_FILE:zmkapi_check> ${QX_WINDOWS_ARCH} $<TARGET_FILE:zmkapi>
+                   $<TARGET_FILE:maker_like_zmkapi> $<TARGET_FILE:lacking_zmkapi> ${QxOtherArchDll}
+                   $<TARGET_FILE:qx_synch> ${PROJECT_SOURCE_DIR}/LICENSE)
+  set_tests_properties(zmkapi_check_under_wine PROPERTIES TIMEOUT 120
+                       ENVIRONMENT WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix)
+  # win64 and win32 side by side: in the win32 tree, given the win64 one.
+  set(QX_WIN64_BUILD "" CACHE PATH "The win64 build tree, whose installer the win32 tree installs beside its own")
+  if(QX_WINDOWS_ARCH STREQUAL win32 AND QX_WIN64_BUILD)
+    add_test(NAME windows_installers_side_by_side
+             COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-side-by-side-check.sh ${QX_WIN64_BUILD}
+                     ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/side-by-side)
+    set_tests_properties(windows_installers_side_by_side PROPERTIES TIMEOUT 600
+      ENVIRONMENT "WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix-side-by-side;WINEDLLOVERRIDES=winemenubuilder.exe=d")
+  endif()
+  add_test(NAME windows_installer_library_under_wine
+           COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-installer-library-check.sh ${PROJECT_BINARY_DIR}
+                   ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:maker_like_zmkapi> ${QxOtherArchDll}
+                   $<TARGET_FILE:lacking_zmkapi>)
+  set_tests_properties(windows_installer_library_under_wine PROPERTIES TIMEOUT 600
+                       ENVIRONMENT "WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix-installer;WINEDLLOVERRIDES=winemenubuilder.exe=d")
   add_test(NAME windows_window_under_wine
            COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-window-check.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
                    $<TARGET_FILE:qx_synch> ${PROJECT_BINARY_DIR}/qx_synch-under-wine.png)

@@ -64,12 +64,14 @@ check_build() {  # name arch zmkapi_call wine
 
 check_program() {  # name arch wine
   local name=$1 arch=$2 wine=$3
-  local dir=build-$name-qt objdump=$arch-w64-mingw32-objdump qt
+  local dir=build-$name-qt objdump=$arch-w64-mingw32-objdump qt beside=()
+  # The win32 tree installs the win64 tree's installer beside its own.
+  [ "$name" = win32 ] && beside=("-DQX_WIN64_BUILD=$PWD/build-win64-qt")
   echo "== $name: Qt for Windows"
   qt=$(bash scripts/qt-windows.sh "$arch" "$jobs")
   echo "== $name: the program against $qt"
   cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-$arch.cmake -DCMAKE_BUILD_TYPE=Release \
-    "-DQt6_DIR=$qt/lib/cmake/Qt6" -DQT_HOST_PATH=/usr -DQX_GTEST_SOURCE=/usr/src/googletest >/dev/null
+    "-DQt6_DIR=$qt/lib/cmake/Qt6" -DQT_HOST_PATH=/usr -DQX_GTEST_SOURCE=/usr/src/googletest "${beside[@]}" >/dev/null
   cmake --build "$dir" -j "$jobs" >/dev/null
 
   local exe subsystem headers names

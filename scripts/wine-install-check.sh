@@ -22,9 +22,9 @@ wineserver=$(dirname "$wine")/wineserver
 trap '"$wineserver" -k 2>/dev/null' EXIT
 
 cd "$build" || exit 1
-rm -f qx_synch-*-win*.exe qx_synch-*-win*.zip
+rm -f qx_synch-*-win??.exe qx_synch-*-win??.zip
 cpack >cpack.log 2>&1 || { cat cpack.log >&2; fail "cpack failed"; }
-installer=$(ls qx_synch-*-win*.exe) && zip=$(ls qx_synch-*-win*.zip) || fail "cpack made no installer and ZIP"
+installer=$(ls qx_synch-*-win??.exe) && zip=$(ls qx_synch-*-win??.zip) || fail "cpack made no installer and ZIP"
 echo "made $installer ($(du -k "$installer" | cut -f1) KiB) and $zip ($(du -k "$zip" | cut -f1) KiB)"
 
 # The ZIP's folder, without its top-level folder name.
@@ -35,7 +35,7 @@ for n in sorted(zipfile.ZipFile(sys.argv[1]).namelist()):
 echo "files:"
 sed 's/^/  /' <<<"$zipped"
 for want in qx_synch.exe qx_synch_cli.exe zmkapi.dll Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll qt.conf platforms/qwindows.dll \
-  styles/qwindowsvistastyle.dll translations/qtbase_ru.qm libstdc++-6.dll libwinpthread-1.dll; do
+  styles/qwindowsvistastyle.dll translations/qtbase_ru.qm libstdc++-6.dll libwinpthread-1.dll README.txt; do
   grep -qxF "$want" <<<"$zipped" || fail "the package lacks $want"
 done
 

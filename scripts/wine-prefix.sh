@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes a Wine prefix for the Windows checks, once: 32-bit for the 32-bit
-# wine, and Wine's own fonts (Debian's fonts-wine: Tahoma, MS Sans Serif...)
+# wine, reporting Windows 10, and Wine's own fonts (Debian's fonts-wine: Tahoma, MS Sans Serif...)
 # in its Windows\Fonts, where Windows keeps them and Wine's font list and
 # Qt's offscreen platform look; Debian's Wine does not copy them there.
 # Usage: wine-prefix.sh PREFIX WINE
@@ -11,6 +11,11 @@ export WINEPREFIX=$prefix WINEDEBUG=-all
 # A new prefix's first program may lose its output: make it before any test.
 if [ ! -f "$prefix/system.reg" ]; then
   "$wine" wineboot --init >/dev/null 2>&1
+  "$(dirname "$wine")/wineserver" -w
+fi
+# Wine 8 reports Windows 7 unless told; the program and its installer need 10.
+if ! grep -q '^"Version"="win10"' "$prefix/user.reg"; then
+  "$wine" reg add 'HKCU\Software\Wine' /v Version /d win10 /f >/dev/null 2>&1
   "$(dirname "$wine")/wineserver" -w
 fi
 fonts=$prefix/drive_c/windows/Fonts

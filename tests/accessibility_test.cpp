@@ -41,6 +41,29 @@ class TMouseWatch : public QObject {
   }
 };
 
+// What the window tells a screen reader, as it is sent.
+struct TSent {
+  QAccessible::Event Type;
+  QObject* Object;
+  QAccessible::Role Role;
+  QString Name;
+  bool InStatusBar;  // the object's parent or a parent's parent... is a status bar
+};
+
+QList<TSent> Sent;
+
+void Record(QAccessibleEvent* Event) {
+  QAccessibleInterface* Face = Event->accessibleInterface();
+  TSent What{Event->type(), Event->object(), QAccessible::NoRole, {}, false};
+  if (Face) {
+    What.Role = Face->role();
+    What.Name = Face->text(QAccessible::Name);
+    for (QAccessibleInterface* Up = Face->parent(); Up && !What.InStatusBar; Up = Up->parent())
+      What.InStatusBar = Up->role() == QAccessible::StatusBar;
+  }
+  Sent.append(What);
+}
+
 }  // namespace
 
 class TAccessibilityTest : public QObject {
@@ -65,6 +88,37 @@ class TAccessibilityTest : public QObject {
     QCOMPARE(QApplication::focusWidget(), Wanted);
   }
 
+  QAccessible::UpdateHandler Previous = nullptr;
+  bool Listening = false;
+
+  // Records what is sent to a screen reader; Qt sends it only where its
+  // accessibility is active (on X with an accessibility bus: with_atspi.sh).
+  bool Listen() {
+    QAccessible::setActive(true);
+    if (!QAccessible::isActive()) return false;
+    Sent.clear();
+    Previous = QAccessible::installUpdateHandler(&Record);
+    Listening = true;
+    return true;
+  }
+
+  // The notifications a screen reader was given, by their text.
+  static QStringList Notifications() {
+    QStringList Texts;
+    for (const TSent& What : Sent)
+      if (What.Type == QAccessible::ObjectShow && What.Role == QAccessible::Notification) {
+        Texts << What.Name;
+        if (!What.InStatusBar) Texts << "(outside the status bar)";
+      }
+    return Texts;
+  }
+
+  static QStringList LinesFrom(const QListWidget* Log, int First) {
+    QStringList Lines;
+    for (int Row = First; Row < Log->count(); ++Row) Lines << Log->item(Row)->text();
+    return Lines;
+  }
+
   // Opens the focused list, moves Steps entries down and picks with Enter.
   void PickInPopup(Qt::Key Opener, int Steps) {
     auto* Combo = qobject_cast<QComboBox*>(QApplication::focusWidget());
@@ -81,11 +135,19 @@ class TAccessibilityTest : public QObject {
     Fake.Reset();
     Form = std::make_unique<TForm1>();
     Form->show();
+    Form->activateWindow();  // on X without a window manager, too
     QVERIFY(QTest::qWaitForWindowActive(Form.get()));
     Form->QX_PAN->show();
   }
 
-  void cleanup() { Form.reset(); }
+  void cleanup() {
+    if (Listening) {
+      QAccessible::installUpdateHandler(Previous);
+      QAccessible::setActive(false);
+      Listening = false;
+    }
+    Form.reset();
+  }
 
   void everyControlHasANameAndARole_data() {
     QTest::addColumn<QString>("Control");
@@ -146,6 +208,9 @@ class TAccessibilityTest : public QObject {
     if (Role == QAccessible::ComboBox) {
       QCOMPARE(Face->text(QAccessible::Value), qobject_cast<QComboBox*>(Widget)->currentText());
       QVERIFY(Face->state().editable);
+      // A screen reader follows the focus into the field as its text changes.
+      Widget->setFocus();
+      QCOMPARE(Face->child(1)->text(QAccessible::Name), Name);
     }
     if (!LabelledBy.isEmpty()) {
       QStringList Labels;
@@ -225,6 +290,25 @@ class TAccessibilityTest : public QObject {
     QCOMPARE(Strip->childCount(), 2);
   }
 
+  // While a menu has the keyboard the window is not the active one to a screen
+  // reader (Orca, in the menu, would take the window for activated again), and
+  // the menu has the focus, so that closing it gives the focus back to the log.
+  void whileTheLogsMenuIsOpenTheWindowIsNotActive() {
+    QAccessibleInterface* Window = QAccessible::queryAccessibleInterface(Form.get());
+    Form->Add("line");
+    TabTo(Form->LOG);
+    Press(Qt::Key_F10, Qt::ShiftModifier);
+    QTRY_VERIFY(Form->PopupMenu1->isVisible());
+    QVERIFY(!Window->state().active);
+    QCOMPARE(QApplication::focusWidget(), Form->PopupMenu1);
+    QCOMPARE(Form->PopupMenu1->activeAction(), Form->N1);
+    Press(Qt::Key_Escape);
+    QTRY_VERIFY(!Form->PopupMenu1->isVisible());
+    QVERIFY(Window->state().active);
+    QCOMPARE(QApplication::focusWidget(), Form->LOG);
+    QCOMPARE(Form->LOG->count(), 1);
+  }
+
   // Shown while the list is open, named by its field when nothing else names it.
   void aListSaysWhetherItIsOpenAndFallsBackToItsTextForAName() {
     TComboBox Bare(Form.get());
@@ -272,8 +356,19 @@ class TAccessibilityTest : public QObject {
 
   // A screen reader's bridge holds each key press and gives it back as a new
   // event, which Qt turns into a second shortcut override: the popup, which
-  // picks on the override, would pick twice for one Enter.
+  // picks on the override, would pick twice for one Enter or keypad Enter.
+  void oneEnterInTheOpenListPicksOnceWhenTheKeyComesBack_data() {
+    QTest::addColumn<int>("Key");
+    QTest::addColumn<int>("Modifiers");
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+  }
+
   void oneEnterInTheOpenListPicksOnceWhenTheKeyComesBack() {
+    QFETCH(int, Key);
+    QFETCH(int, Modifiers);
+    const auto Enter = static_cast<Qt::Key>(Key);
+    const auto With = static_cast<Qt::KeyboardModifiers>(Modifiers);
     Fake.SetCrates({{"QX-1", 30, 1}, {"A-2", 10, 2}});
     Form->Button1Click();
     Form->ComboBox1->setFocus();
@@ -283,21 +378,85 @@ class TAccessibilityTest : public QObject {
     QVERIFY(Target);
     Press(Qt::Key_Down);
     const int Opens = Fake.Count(EZmk::Open);
-    Press(Qt::Key_Return);
+    Press(Enter, With);
     QTRY_VERIFY(!Form->ComboBox1->view()->isVisible());
     QCOMPARE(Fake.Count(EZmk::Open), Opens + 1);
-    QCoreApplication::postEvent(Target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, {}));
-    QCoreApplication::postEvent(Target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, {}));
+    QCoreApplication::postEvent(Target, new QKeyEvent(QEvent::KeyPress, Enter, With));
+    QCoreApplication::postEvent(Target, new QKeyEvent(QEvent::KeyRelease, Enter, With));
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     QCOMPARE(Fake.Count(EZmk::Open), Opens + 1);
     // A real second pick still closes and reopens.
     Form->ComboBox1->showPopup();
     QTRY_VERIFY(Form->ComboBox1->view()->isVisible());
-    Press(Qt::Key_Return);
+    Press(Enter, With);
     QTRY_VERIFY(!Form->ComboBox1->view()->isVisible());
     QCOMPARE(Fake.Count(EZmk::Open), Opens + 2);
     QCOMPARE(Form->LOG->findItems("Закрыт ранее открытый крейт A-2", Qt::MatchExactly).size(), 1);
+  }
+
+  // Each new log line is told to a screen reader as it is added, once, in
+  // order, as a notification of the status bar (spoken wherever the focus is);
+  // the counters are not; nothing while another window is the active one.
+  void eachNewLogLineIsToldOnceInOrder() {
+    if (!Listen()) {
+      if (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+        QFAIL("accessibility is off");
+      QSKIP("no accessibility on this platform: with_atspi.sh runs it on X");
+    }
+    Fake.SetCrates({{"QX-1", 30, 1}, {"A-2", 10, 2}, {"DEAD", 31, 2, -9}});
+    int First = Form->LOG->count();
+    Form->Button1Click();
+    Form->ComboBox1Change();  // opens QX-1
+    Fake.SetMarkCounters((1u << 16) | 5u);
+    Form->Timer1Timer();
+    QCOMPARE(Form->Edit1->text(), QString("5"));
+    Form->Button5Click();
+    Form->ComboBox1->setCurrentIndex(2);
+    Form->ComboBox1Change();  // closes it, and DEAD does not open
+    QCOMPARE(Form->LOG->count() - First, 11);
+    QCOMPARE(Notifications(), LinesFrom(Form->LOG, First));
+
+    QWidget Other;
+    Other.setGeometry(0, 0, 100, 100);
+    Other.show();
+    Other.activateWindow();
+    QTRY_VERIFY(Other.isActiveWindow() && !Form->isActiveWindow());
+    Sent.clear();
+    First = Form->LOG->count();
+    Form->Button1Click();
+    QCOMPARE(Form->LOG->count() - First, 4);
+    QCOMPARE(Notifications(), QStringList());
+
+    Form->activateWindow();
+    QTRY_VERIFY(Form->isActiveWindow());
+    Sent.clear();
+    Form->Add("again");
+    QCOMPARE(Notifications(), QStringList{"again"});
+  }
+
+  // The log's menu from the keyboard gives the focus back to the log, as a
+  // screen reader hears it, once its item has cleared the log.
+  void clearingTheLogFromItsMenuTellsTheFocusBackOnTheLog() {
+    if (!Listen()) {
+      if (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+        QFAIL("accessibility is off");
+      QSKIP("no accessibility on this platform: with_atspi.sh runs it on X");
+    }
+    Form->Add("line");
+    TabTo(Form->LOG);
+    Press(Qt::Key_F10, Qt::ShiftModifier);
+    QTRY_VERIFY(Form->PopupMenu1->isVisible());
+    Sent.clear();
+    Press(Qt::Key_Return);
+    QTRY_VERIFY(!Form->PopupMenu1->isVisible());
+    QCOMPARE(Form->LOG->count(), 0);
+    const auto Focused = [] {
+      for (const TSent& What : Sent)
+        if (What.Type == QAccessible::Focus) return What.Object;
+      return static_cast<QObject*>(nullptr);
+    };
+    QCOMPARE(Focused(), static_cast<QObject*>(Form->LOG));
   }
 
   // The tick sets a counter only when its value changed (a screen reader

@@ -2,9 +2,11 @@
 screen reader would have said after each key is read from its debug log
 (lines "SPEECH OUTPUT: '...'"), what the window holds from AT-SPI.
 
-Usage: check_orca.py SCRATCH [--record FILE]
-With --record, every step's speech is written to FILE and a failed check is
-reported at the end instead of stopping the run."""
+Usage: check_orca.py SCRATCH [--short] [--record FILE]
+With --short, only the start, a scan and the crate selector (enough to show
+that speech works with the speech set-up given). With --record, every step's
+speech is written to FILE and a failed check is reported at the end instead of
+stopping the run."""
 import os
 import re
 import signal
@@ -18,7 +20,9 @@ import windowcheck
 from windowcheck import application, find, poll
 
 scratch = sys.argv[1]
-record_file = sys.argv[3] if len(sys.argv) > 3 and sys.argv[2] == "--record" else None
+options = sys.argv[2:]
+short = "--short" in options
+record_file = options[options.index("--record") + 1] if "--record" in options else None
 debug_log = os.path.join(scratch, "orca-debug.txt")
 failures = []
 steps = []
@@ -78,18 +82,13 @@ orca = None
 
 
 def finish(code):
+    # Speech-dispatcher and its module belong to check_orca.sh, which ends them.
     if orca is not None and orca.poll() is None:
         orca.send_signal(signal.SIGTERM)
         try:
             orca.wait(20)
         except subprocess.TimeoutExpired:
             orca.kill()
-    pid_file = os.path.join(os.environ["XDG_RUNTIME_DIR"], "speech-dispatcher", "pid",
-                            "speech-dispatcher.pid")
-    try:
-        os.kill(int(open(pid_file).read().strip()), signal.SIGTERM)
-    except (OSError, ValueError):
-        pass
     if record_file is not None:
         with open(record_file, "w", encoding="utf-8") as out:
             for name, said in steps:
@@ -140,6 +139,30 @@ def step(name, keys=(), expect=None, seconds=30):
     if expect is not None and heard is None:
         fail("%s: expected speech matching %r, heard %s" % (name, expect, said))
     return said
+
+
+def utterance_of(line):
+    """Orca may end an utterance with a full stop of its own."""
+    return lambda t: t == line or t == line + "."
+
+
+def heard_once_in_order(name, said, wanted, after=None):
+    """Each wanted log line is said exactly once, in the log's order, and, when
+    after (a regular expression) is given, only once that has been said whole,
+    which is then not said again."""
+    places = []
+    for line in wanted:
+        found = [i for i, t in enumerate(said) if utterance_of(line)(t)]
+        if len(found) != 1:
+            fail("%s: %r was said %d times: %s" % (name, line, len(found), said))
+            return
+        places.append(found[0])
+    if places != sorted(places):
+        fail("%s: the lines %s were said out of order: %s" % (name, wanted, said))
+    if after is not None and places:
+        first = [i for i, t in enumerate(said) if re.search(after, t)]
+        if not first or first[0] > places[0] or len(first) > 1:
+            fail("%s: %r not said once before the new lines: %s" % (name, after, said))
 
 
 def children(node):
@@ -193,20 +216,40 @@ def opens_of(serial, since):
     return lines()[since:].count("Крейт %s открылся" % serial)
 
 
+def result_step(name, keys, last, expect=None, after=None):
+    """A key whose action logs lines ending with last: each new line is heard
+    once, in order, without another key."""
+    before = len(lines())
+    said = step(name, keys, expect if expect is not None else "^" + re.escape(last))
+    if not wait_for("the log's lines", lambda: last in lines()[before:], 10):
+        fail("%s: the log has %s" % (name, lines()[before:]))
+    heard_once_in_order(name, said, lines()[before:], after)
+    return said
+
+
 xdotool("windowfocus", "--sync", window)
 step("window focused", expect=r"^Od push button")
 
-# The scan, then the selector: its name, role and serial; each arrow its serial.
-step("scan", ["Return"])
-if not wait_for("the scan's lines", lambda: "Всего крейтов: 7" in lines()):
-    fail("the scan logged %s" % lines())
+# The scan's lines are heard as they are logged, with the focus on the button.
+result_step("scan", ["Return"], "Всего крейтов: 7")
 step("Tab to the crate selector", ["Tab"], r"Крейт editable combo box")
 if not any("QX-C-000117" in t for t in steps[-1][1]):
     fail("Tab to the selector did not say its serial")
-step("Down", ["Down"], r"^QX-D-000342")
+if short:
+    if failures:
+        print("%d check(s) failed" % len(failures))
+        finish(1)
+    print("ok")
+    finish(0)
+
+# Each arrow says its serial, then what opening that crate logged.
+result_step("Down opens a crate", ["Down"], "Интерфейс :TCP/IP", after=r"^QX-D-000342")
 check_selected_is_field("after Down")
-step("Down", ["Down"], r"^A-100-0051")
-step("Up", ["Up"], r"^QX-D-000342")
+said = step("where am I after a value change", ["KP_Enter"], r"QX-D-000342")
+if not any(t.startswith("Крейт") for t in said):
+    fail("where am I after a value change does not name the selector: %s" % said)
+result_step("Down", ["Down"], "Интерфейс :USB", after=r"^A-100-0051")
+result_step("Up", ["Up"], "Интерфейс :TCP/IP", after=r"^QX-D-000342")
 check_selected_is_field("after Up")
 
 # The opened list speaks the entry under the cursor; Escape keeps the field's.
@@ -215,15 +258,20 @@ step("Down in the list", ["Down"], r"^A-100-0051")
 step("Escape", ["Escape"], r"Крейт editable combo box")
 check_selected_is_field("after Escape from the list")
 
+# A crate that does not open is heard as such.
+step("open the list", ["alt+Down"], r"List with 7 items")
+step("Down in the list to QX-C-OFFLINE", ["Down"] * 5, r"^QX-C-OFFLINE")
+result_step("Enter on QX-C-OFFLINE", ["Return"], "Крейт неоткрылся, ошибка -9",
+            after=r"Крейт editable combo box")
+
 # One Enter on an entry opens its crate once.
 step("open the list", ["alt+Down"], r"List with 7 items")
-step("Down in the list", ["Down"], r"^A-100-0051")
-step("Down in the list", ["Down"], r"^B-210-0007")
-step("Down in the list", ["Down"], r"^QXD-TCP-00000042")
+step("Up in the list", ["Up"], r"^ЦЕХ2-QX-0009")
+step("Up in the list", ["Up"], r"^QXD-TCP-00000042")
 before = len(lines())
-step("Enter on QXD-TCP-00000042", ["Return"], r"Крейт editable combo box")
-wait_for("the open", lambda: opens_of("QXD-TCP-00000042", before) > 0)
-time.sleep(3)  # long past the moment a key given back by the bridge arrives
+result_step("Enter on QXD-TCP-00000042", ["Return"], "Интерфейс :TCP/IP",
+            after=r"Крейт editable combo box")
+time.sleep(2)  # past the moment a key given back by the bridge arrives
 if opens_of("QXD-TCP-00000042", before) != 1:
     fail("one Enter opened the crate %d times: %s"
          % (opens_of("QXD-TCP-00000042", before), lines()[before:]))
@@ -248,11 +296,15 @@ step("Down", ["Down"], "^" + re.escape(lines()[1]))
 step("Tab", ["Tab"], r"Запустить Секудные метки push button")
 step("Tab", ["Tab"], r"Метка СТАРТ push button")
 step("Tab", ["Tab"], r"Прописать конфигурацию пинов push button")
+result_step("write the pins", ["space"], "Параметры установлены!!")
 step("Tab", ["Tab"], r"I/O 0 editable combo box")
 step("Tab", ["Tab"], r"I/O 1 editable combo box")
 step("Tab", ["Tab"], r"DIGOUT_EN check box")
 step("Tab", ["Tab"], r"DIGOUT 0 editable combo box")
 step("Down to DEFAULT (const LOW)", ["Down"] * 8, r"DEFAULT \(const LOW\)")
+said = step("where am I after a value change", ["KP_Enter"], r"DEFAULT \(const LOW\)")
+if not any(t.startswith("DIGOUT 0") for t in said):
+    fail("where am I after a value change does not name DIGOUT 0: %s" % said)
 step("open the list", ["alt+Down"], r"List with 13 items")
 step("Down in the list to an empty entry", ["Down"], r"^пусто")
 step("Escape", ["Escape"], r"DIGOUT 0 editable combo box")
@@ -273,7 +325,7 @@ print("%-44s %s" % ("SECONDS focused 3 s, marks stopped", " | ".join(speech.said
 if numbers:
     fail("the stopped counter was spoken %d times: %s" % (len(numbers), numbers))
 step("Shift+Tab to the start button", ["shift+Tab"] * 12, r"Запустить Секудные метки push button")
-step("start second marks", ["space"])
+result_step("start second marks", ["space"], "ЗАПУСК СЕКУНД!!!!")
 step("Tab to SECONDS", ["Tab"] * 12, r"SECONDS")
 since = len(speech.poll())
 time.sleep(5)
@@ -287,12 +339,21 @@ repeats = [a for a, b in zip(numbers, numbers[1:]) if a == b]
 if repeats:
     fail("the counter's unchanged value was spoken again: %s" % numbers)
 
-# The log cleared from its menu.
-step("Tab to the log", ["Tab"] * 4, r"Журнал")
-step("the log's menu", ["shift+F10"], r"Очистить!")
-step("Enter on Очистить!", ["Return"])
+# A start mark, then the marks stopped, each heard from its button.
+step("Tab to the start mark button", ["Tab"] * 6, r"Метка СТАРТ push button")
+result_step("make a start mark", ["space"], "СТАРТ!!!")
+step("Shift+Tab to the stop button", ["shift+Tab"] * 5, r"Остановить Метки +push button")
+result_step("stop the marks", ["space"], "СТОП СЕКУНД!!!!")
+
+# The log cleared from its menu: the focus is back on the log, and said so.
+step("Tab to the log", ["Tab"] * 3, r"Журнал")
+said = step("the log's menu", ["shift+F10"], r"Очистить!")
+if any("frame" in t for t in said):
+    fail("the log's menu said a window: %s" % said)
+step("Enter on Очистить!", ["Return"], r"^Журнал")
 if wait_for("the log cleared", lambda: log.childCount == 0) is None:
     fail("the log still has %d lines" % log.childCount)
+step("where am I after clearing the log", ["KP_Enter"], r"^Журнал")
 
 if failures:
     print("%d check(s) failed" % len(failures))

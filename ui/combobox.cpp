@@ -119,6 +119,18 @@ void TComboBox::keyPressEvent(QKeyEvent* Event) {
   Deleting = false;
 }
 
+void TComboBox::focusInEvent(QFocusEvent* Event) {
+  QComboBox::focusInEvent(Event);
+  // The field bears the list's name: a screen reader that follows the focus
+  // into the field when its text changes (Orca does) still names the control,
+  // in where-am-I too.
+  if (auto* List =
+          dynamic_cast<TComboBoxAccessible*>(QAccessible::queryAccessibleInterface(this))) {
+    const QString Name = List->ListName();
+    if (lineEdit()->accessibleName() != Name) lineEdit()->setAccessibleName(Name);
+  }
+}
+
 void TComboBox::wheelEvent(QWheelEvent* Event) {
   // A stray notch over a list the operator is not working in would open
   // another crate: only the focused list takes the wheel, one step a notch.

@@ -27,11 +27,15 @@ TComboBox* TComboBoxAccessible::Combo() const {
   return static_cast<TComboBox*>(widget());
 }
 
+QString TComboBoxAccessible::ListName() const {
+  return QAccessibleWidget::text(QAccessible::Name);  // accessible name, else the label
+}
+
 QString TComboBoxAccessible::text(QAccessible::Text Kind) const {
   const QString Field = Combo()->lineEdit()->text();
   switch (Kind) {
     case QAccessible::Name: {
-      const QString Name = QAccessibleWidget::text(Kind);  // accessible name, else the label
+      const QString Name = ListName();
       return Name.isEmpty() ? Field : Name;
     }
     case QAccessible::Value:

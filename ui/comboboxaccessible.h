@@ -15,6 +15,9 @@ class TComboBoxAccessible : public QAccessibleWidget {
   // Registers the interface for every TComboBox; call before the first one is shown.
   static void Install();
 
+  // The list's own name: its accessible name, else its label's text; empty if neither.
+  QString ListName() const;
+
   QString text(QAccessible::Text Kind) const override;
   QAccessible::State state() const override;
   int childCount() const override;

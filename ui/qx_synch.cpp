@@ -17,6 +17,7 @@
 #include <exception>
 
 #include "accessibleroles.h"
+#include "announcer.h"
 #include "paneltexts.h"
 #include "screenplace.h"
 #include "textfit.h"
@@ -95,6 +96,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), Controller(*this) {
   StatusBar1->setObjectName("StatusBar1");
   StatusBar1->setFixedHeight(19);
   StatusBar1->setSizeGripEnabled(true);
+  Announcer = new TAnnouncer(StatusBar1);
 
   auto* Middle = new QHBoxLayout;
   Middle->setContentsMargins(0, 0, 0, 0);
@@ -131,6 +133,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), Controller(*this) {
     const QPoint At = Current ? LOG->visualItemRect(Current).bottomLeft() : QPoint(0, 0);
     PopupMenu1->popup(LOG->viewport()->mapToGlobal(At));
     PopupMenu1->setActiveAction(N1);
+    // The menu takes the focus, as when an arrow key reaches the item: closing
+    // it then gives the focus back to the log with the event a screen reader hears.
+    PopupMenu1->setFocus(Qt::PopupFocusReason);
   });
   connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
   connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -228,6 +233,7 @@ void TForm1::Add(const std::string& Line) {
   // A line lives as long as the log: no room kept for the UTF-8 byte count.
   QString Text = QString::fromUtf8(Line.data(), static_cast<qsizetype>(Line.size()));
   Text.squeeze();
+  if (Announcer) Announcer->Announce(Text);
   LOG->addItem(std::move(Text));
 }
 

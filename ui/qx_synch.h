@@ -21,6 +21,7 @@ class QLineEdit;
 class QMenu;
 class QStatusBar;
 class QTimer;
+class TAnnouncer;
 
 class TForm1 : public QWidget, public ILogSink {
   Q_OBJECT
@@ -81,5 +82,6 @@ class TForm1 : public QWidget, public ILogSink {
   template <typename Body>
   void Handle(Body&& Run);
 
+  TAnnouncer* Announcer = nullptr;  // the log's new lines to a screen reader
   TCrateController Controller;
 };
