@@ -177,6 +177,8 @@ include(CPack)
 # Under Wine, each on an X display of its own, in a prefix of their own (one
 # Wine desktop for the real windows, apart from the offscreen tests').
 if(BUILD_TESTING AND CMAKE_CROSSCOMPILING)
+  # Those without a prefix of their own share the tests' (made first, cmake/QxWine.cmake).
+  qx_tests_here_use_wine_prefix()
   # zmkapi.dll files as an operator may choose them at install: the stand-in
   # without its version resource (as the maker's is), and one that lacks a
   # function; each in a folder of its own.
