@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins qt6-translations-l10n libgl-dev
   libgtest-dev libgmock-dev
   fonts-liberation2 fonts-dejavu-core
-  xvfb xauth xdotool x11-utils openbox dbus-daemon at-spi2-core python3-pyatspi orca speech-dispatcher libqt6svg6
+  xvfb xauth xdotool x11-utils openbox dbus-daemon at-spi2-core python3-pyatspi orca speech-dispatcher speech-dispatcher-espeak-ng libqt6svg6
   desktop-file-utils dpkg-dev file lintian appstream man-db
 )
 for group in "$@"; do

@@ -600,6 +600,19 @@ TEST_F(Cli, DurationsAndIntervalsTakeFractionsAndUnits) {
   }
 }
 
+TEST(DataOutput, UtcTimesInIso8601WithMilliseconds) {
+  const struct {
+    int64_t Ms;
+    const char* Text;
+  } Cases[] = {
+      {0, "1970-01-01T00:00:00.000Z"},
+      {951782400123, "2000-02-29T00:00:00.123Z"},
+      {1798243199999, "2026-12-25T23:59:59.999Z"},
+      {4102444800000, "2100-01-01T00:00:00.000Z"},
+  };
+  for (const auto& Case : Cases) EXPECT_EQ(TDataOutput::UtcText(Case.Ms), Case.Text);
+}
+
 TEST(Duration, SecondsFractionsAndUnitsInWholeMilliseconds) {
   const struct {
     const char* Text;
@@ -694,7 +707,7 @@ TEST_F(Cli, FailOnFaultEndsTheRunAtTheFaultWithStatusThree) {
     return static_cast<uint32_t>(Ms < 3000 ? Ms / 1000 : Ms / 1000 - 1);
   });
   const TRun R = Run({"--fail-on-fault", "--format", "csv", "-c", "QX-1", "seconds-start", "5",
-                      "watch", "0", "seconds-stop"});
+                      "watch", "10", "seconds-stop"});
   EXPECT_EQ(R.Status, 3);
   const Lines Out = SplitLines(R.Out);
   ASSERT_EQ(Out.size(), 39u);  // the header, 0 to 3600 ms, the stall
