@@ -1,15 +1,14 @@
 #!/usr/bin/env bash
-# A maintainer's build: configured without tests (no GoogleTest needed), and
-# the layers kept apart: code compiled as the window's or the command line's
-# cannot include the stand-in's headers or the crate functions, while the
-# controller's it can; the command line cannot include the window's.
-# Usage: layering-check.sh [JOBS]
+# A maintainer's build, configured without tests (no GoogleTest needed) and
+# built by the layering preset, keeps the layers apart: code compiled as the
+# window's or the command line's cannot include the stand-in's headers or the
+# crate functions, while the controller's it can; the command line cannot
+# include the window's.
+# Usage: layering-check.sh BUILD_DIR   (after cmake --workflow --preset layering)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=${1:-$(nproc)}
-dir=build-layering
-cmake -S . -B "$dir" -DBUILD_TESTING=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-cmake --build "$dir" -j "$jobs" >/dev/null
+dir=${1:?usage: layering-check.sh BUILD_DIR}
+[ -f "$dir/compile_commands.json" ] || { echo "layering-check: no compile commands in $dir"; exit 1; }
 [ ! -e "$dir/tests" ] || { echo "layering-check: tests configured with BUILD_TESTING=OFF"; exit 1; }
 echo "BUILD_TESTING=OFF: configured and built"
 

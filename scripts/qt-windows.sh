@@ -27,12 +27,23 @@ multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 toolchain=$here/cmake/mingw-$arch.cmake
 
 # What the program and its tests use, and nothing the Debian source cannot build
-# (it lacks the Wintab headers that tablet events need).
+# (it lacks the Wintab headers that tablet events need). Of Widgets, Gui and
+# Core, what nothing here uses is left out; kept are among others the message
+# box (and so the dialog base), the completer of the editable combo box and
+# the proxy-model base it needs, and the input dialog, whose header the Vista
+# style includes whatever the configuration.
+unused=(colordialog filedialog fontdialog progressdialog errormessage wizard
+  graphicsview graphicseffect mdiarea dockwidget calendarwidget datetimeedit splitter toolbox
+  undocommand undostack undogroup undoview filesystemmodel fscompleter style-stylesheet scroller
+  pdf textodfwriter textmarkdownwriter movie picture systemtrayicon mimetype sharedmemory process
+  filesystemwatcher hijricalendar islamiccivilcalendar jalalicalendar
+  sortfilterproxymodel identityproxymodel transposeproxymodel concatenatetablesproxymodel)
 flags=(-release -shared -qt-host-path /usr -nomake examples -nomake tests
   -no-opengl -no-dbus -no-icu -no-pkg-config
   -qt-zlib -qt-libpng -qt-freetype -qt-harfbuzz -qt-pcre
   -no-feature-tabletevent -no-feature-sql -no-feature-network -no-feature-printsupport
-  -no-feature-concurrent -no-feature-xml -no-gif -no-ico -no-libjpeg)
+  -no-feature-concurrent -no-feature-xml -no-gif -no-ico -no-libjpeg
+  "${unused[@]/#/-no-feature-}")
 key_text="$debver $arch ${flags[*]} $("$arch-w64-mingw32-g++-posix" -dumpfullversion)
 $(cat "$here/cmake/mingw.cmake" "$toolchain")"
 key=qt-$qtver-$arch-$(sha256sum <<<"$key_text" | cut -c1-12)

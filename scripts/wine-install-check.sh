@@ -9,12 +9,10 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$1 wine=$2
+bash "$here/wine-prefix.sh" "${WINEPREFIX:?}" "$wine" || exit 1
 # All of it on one X display: the Wine desktop that the installer starts
 # serves the program after it.
-if [ -z "${QX_WINE_DISPLAY:-}" ]; then
-  bash "$here/wine-prefix.sh" "${WINEPREFIX:?}" "$wine" || exit 1
-  exec env QX_WINE_DISPLAY=1 bash "$here/../tests/xvfb.sh" 1280x1024x24 bash "$0" "$@"
-fi
+source "$here/../tests/rerun_in_xvfb.sh" 1280x1024x24 "$@"
 fail() { echo "wine-install-check: $*" >&2; exit 1; }
 export WINEDEBUG=-all
 wineserver=$(dirname "$wine")/wineserver

@@ -9,10 +9,8 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 wine=$1 program=$2 keep=${3:-}
-if [ -z "${QX_WINE_DISPLAY:-}" ]; then
-  bash "$here/scripts/wine-prefix.sh" "${WINEPREFIX:?}" "$wine" || exit 1
-  exec env QX_WINE_DISPLAY=1 bash "$here/tests/xvfb.sh" 1280x1024x24 bash "$0" "$@"
-fi
+bash "$here/scripts/wine-prefix.sh" "${WINEPREFIX:?}" "$wine" || exit 1
+source "$here/tests/rerun_in_xvfb.sh" 1280x1024x24 "$@"
 scratch=$(mktemp -d -p "${TMPDIR:-/tmp}" wine-window.XXXXXX)
 pid=
 cleanup() {

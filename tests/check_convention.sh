@@ -30,7 +30,16 @@ cli() {  # out_file args...
   (cd "$folder" && ZMKSIM_CRATES='QX-7:30:1,ПУЛЬТ-2:10:2' timeout 60 "$wine" qx_synch_cli.exe "$@") \
     >"$scratch/$out" 2>"$scratch/$out.err"
 }
-show() { echo "qx_synch_cli $1:"; sed 's/^/  | /' "$scratch/$2"; sed 's/^/  ! /' "$scratch/$2.err"; }
+# A command's stdout (its first lines and the last when long) and its log.
+show() {
+  echo "qx_synch_cli $1:"
+  if [ "$(wc -l <"$scratch/$2")" -gt 5 ]; then
+    { head -n 2 "$scratch/$2"; echo ...; tail -n 1 "$scratch/$2"; } | sed 's/^/  | /'
+  else
+    sed 's/^/  | /' "$scratch/$2"
+  fi
+  sed 's/^/  ! /' "$scratch/$2.err"
+}
 
 cli scan scan || { show scan scan; fail "scan failed"; }
 show scan scan

@@ -9,9 +9,7 @@
 # Usage: check_placement.sh PROGRAM WIDTHxHEIGHT SCALE DPI
 # SCALE goes to QT_SCALE_FACTOR, DPI to the X resources' Xft.dpi.
 set -uo pipefail
-if [ -z "${QX_IN_XVFB:-}" ]; then
-  QX_IN_XVFB=1 exec bash "$(dirname "$0")/xvfb.sh" "${2}x24" bash "$0" "$@"
-fi
+source "$(dirname "$0")/rerun_in_xvfb.sh" "${2}x24" "$@"
 program=$1 screen=$2 scale=$3 dpi=$4
 unset QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR
 scratch=$(mktemp -d)
@@ -23,9 +21,11 @@ pids=()
 trap 'kill "${pids[@]}" 2>/dev/null; wait 2>/dev/null; rm -rf "$scratch"' EXIT
 fail() { echo "FAIL ($screen scale $scale Xft.dpi $dpi): $1"; exit 1; }
 
-# Poll COMMAND until it succeeds, for at most 15 s.
+# Poll COMMAND until it succeeds, for at most 40 s: as long as the start
+# checks give a loaded machine to map the window.
+wait_seconds=40
 until_true() {
-  for _ in $(seq 150); do
+  for _ in $(seq $((wait_seconds * 10))); do
     "$@" && return 0
     sleep 0.1
   done
@@ -41,8 +41,8 @@ xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	$dpi"
 
 QT_SCALE_FACTOR=$scale "$program" 2>"$scratch/stderr" &
 pids+=($!)
-id=$(timeout 15 xdotool search --sync --onlyvisible --name '^ZMK-QX_SYNCH$' | head -1)
-[ -n "$id" ] || fail "no window mapped: $(cat "$scratch/stderr")"
+id=$(timeout $wait_seconds xdotool search --sync --onlyvisible --name '^ZMK-QX_SYNCH$' | head -1)
+[ -n "$id" ] || fail "no window mapped within $wait_seconds s: $(cat "$scratch/stderr")"
 
 read -r area_x area_y area_w area_h _ <<<"$(xprop -root _NET_WORKAREA | sed 's/.*= //; s/,//g')"
 # The designed client size and its framed place in the screen's pixels: Xft.dpi

@@ -31,8 +31,8 @@ if [ -z "${QX_IN_XVFB:-}" ]; then
   fi
   echo "with a display that does not answer: exit 1, $(tail -1 "$scratch/err")"
   rm -rf "$scratch"
-  QX_IN_XVFB=1 exec bash "$(dirname "$0")/xvfb.sh" 1280x1024x24 bash "$0" "$@"
 fi
+source "$(dirname "$0")/rerun_in_xvfb.sh" 1280x1024x24 "$@"
 unset QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR=$scratch/runtime
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
