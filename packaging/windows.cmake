@@ -203,7 +203,8 @@ if(BUILD_TESTING AND CMAKE_CROSSCOMPILING)
                    $<TARGET_FILE:zmkapi_check> ${QX_WINDOWS_ARCH} $<TARGET_FILE:zmkapi>
                    $<TARGET_FILE:maker_like_zmkapi> $<TARGET_FILE:lacking_zmkapi> ${QxOtherArchDll}
                    $<TARGET_FILE:qx_synch> ${PROJECT_SOURCE_DIR}/LICENSE)
-  set_tests_properties(zmkapi_check_under_wine PROPERTIES TIMEOUT 120
+  # In the tree's prefix, made by the tests' wine_prefix fixture.
+  set_tests_properties(zmkapi_check_under_wine PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED wine_prefix
                        ENVIRONMENT WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix)
   # win64 and win32 side by side: in the win32 tree, given the win64 one.
   set(QX_WIN64_BUILD "" CACHE PATH "The win64 build tree, whose installer the win32 tree installs beside its own")

@@ -4,10 +4,10 @@
 # library (accepted), one lacking a function, one of the other architecture,
 # a program, a text file, a folder, a missing file (each refused, saying why).
 # Usage: wine-zmkapi-check.sh WINE CHECKER ARCH STAND_IN MAKER_LIKE LACKING OTHER_ARCH_DLL EXE TEXT
+# (in the build tree's WINEPREFIX, made before)
 set -uo pipefail
 wine=$1 checker=$2 arch=$3 standin=$4 makerlike=$5 lacking=$6 otherarch=$7 exe=$8 text=$9
 export WINEDEBUG=-all
-bash "$(dirname "$0")/wine-prefix.sh" "${WINEPREFIX:?}" "$wine" || exit 1
 out_file=$(mktemp)
 trap 'rm -f "$out_file"; "$(dirname "$wine")/wineserver" -k 2>/dev/null' EXIT
 [ "$arch" = win64 ] && other="a 32-bit DLL: use the win32 installer" || other="a 64-bit DLL: use the win64 installer"

@@ -30,7 +30,23 @@ done
 
 # Orca, speech-dispatcher and D-Bus keep their settings and sockets here only.
 scratch=$(mktemp -d)
-trap '[ -n "${ORCA_KEEP:-}" ] && cp -r "$scratch/home" "$ORCA_KEEP"; rm -rf "$scratch"' EXIT
+session=
+# Everything the check starts runs in a process group of its own, ended here
+# however the check ends (also when it is killed, or hangs until a timeout's
+# signal): nothing it started, speech-dispatcher and its modules above all,
+# stays behind.
+end_session() {
+  [ -n "$session" ] || return 0
+  kill -TERM -- -"$session" 2>/dev/null
+  for _ in $(seq 50); do
+    kill -0 -- -"$session" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -KILL -- -"$session" 2>/dev/null
+}
+trap 'end_session; [ -n "${ORCA_KEEP:-}" ] && cp -r "$scratch/home" "$ORCA_KEEP"; rm -rf "$scratch"' EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
 export HOME=$scratch/home
 mkdir -p "$HOME"
 # Speech-dispatcher's own settings, with speech to a sound card that takes
@@ -55,9 +71,9 @@ if [ -n "$modules" ]; then
   done
 fi
 
-bash "$here/xvfb.sh" 1280x1024x24 dbus-run-session -- bash -c '
+setsid bash "$here/xvfb.sh" 1280x1024x24 dbus-run-session -- bash -c '
   started=()
-  # What this part started ends with it, also when the check fails or hangs:
+  # What this part started ends with it, passed or failed:
   # speech-dispatcher runs in the foreground here and takes its modules along.
   trap '\''kill "${started[@]}" 2>/dev/null; wait'\'' EXIT
   # xvfb.sh gave the session a configuration folder of its own: speech-dispatcher
@@ -88,6 +104,9 @@ bash "$here/xvfb.sh" 1280x1024x24 dbus-run-session -- bash -c '
   /usr/bin/python3 "$1" "$HOME" "${@:3}"
   rc=$?
   if [ $rc -ne 0 ]; then echo "--- the program said:"; grep -v keyEventError "$HOME/program.log" | tail -20; fi
-  exit $rc' "$program" "$here/check_orca.py" "$module_dir" "$@" 2>&1 |
-  grep -v -e "fd limit" -e XDG_RUNTIME_DIR -e "dbus-daemon" -e SpiRegistry -e "ca.desrt.dconf"
-exit "${PIPESTATUS[0]}"
+  exit $rc' "$program" "$here/check_orca.py" "$module_dir" "$@" \
+  > >(grep -v -e "fd limit" -e XDG_RUNTIME_DIR -e "dbus-daemon" -e SpiRegistry -e "ca.desrt.dconf") 2>&1 &
+session=$!
+wait "$session"
+rc=$?
+exit "$rc"
