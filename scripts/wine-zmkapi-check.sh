@@ -9,7 +9,9 @@ set -uo pipefail
 wine=$1 checker=$2 arch=$3 standin=$4 makerlike=$5 lacking=$6 otherarch=$7 exe=$8 text=$9
 export WINEDEBUG=-all
 out_file=$(mktemp)
-trap 'rm -f "$out_file"; "$(dirname "$wine")/wineserver" -k 2>/dev/null' EXIT
+# The prefix is shared with the tests running beside this one: ending its
+# wineserver would end their programs too.
+trap 'rm -f "$out_file"' EXIT
 [ "$arch" = win64 ] && other="a 32-bit DLL: use the win32 installer" || other="a 64-bit DLL: use the win64 installer"
 winpath() { echo "Z:${1//\//\\}"; }
 
