@@ -27,6 +27,8 @@ class TConsoleWriter {
 
  private:
   std::FILE* Stream;
+#ifdef _WIN32
   bool Console = false;
+#endif
   int WriteError = 0;
 };
