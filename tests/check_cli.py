@@ -10,6 +10,7 @@ import fcntl
 import io
 import json
 import os
+import select
 import signal
 import subprocess
 import sys
@@ -224,10 +225,12 @@ class Lines:
 
 
 # A second Ctrl+C ends the process, also while a later watch runs.
+# The first sample on stdout: the watch has begun (a signal before it would end the process).
 p = subprocess.Popen([program, "-c", "QX-7", "watch", "0", "watch", "0", "seconds-stop"], env=env,
-                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 log = Lines(p)
-log.wait_for("Интерфейс :")
+if select.select([p.stdout], [], [], 20)[0]:
+    p.stdout.readline()
 p.send_signal(signal.SIGINT)
 first = log.wait_for("итог:")
 p.send_signal(signal.SIGINT)
