@@ -9,9 +9,11 @@
 #include <algorithm>
 
 #include "comboboxaccessible.h"
+#include "lineeditaccessible.h"
 
 TComboBox::TComboBox(QWidget* Parent) : QComboBox(Parent) {
   TComboBoxAccessible::Install();
+  TLineEditAccessible::Install();
   setEditable(true);
   setCompleter(nullptr);  // completion is ours: inline, no popup
   setInsertPolicy(QComboBox::NoInsert);
