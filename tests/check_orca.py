@@ -3,8 +3,8 @@ screen reader would have said after each key is read from its debug log
 (lines "SPEECH OUTPUT: '...'"), what the window holds from AT-SPI.
 
 Usage: check_orca.py SCRATCH [--short | --counters] [--record FILE]
-With --short, only the start, a scan and the crate selector (enough to show
-that speech works with the speech set-up given). With --counters, the
+With --short, only the start, a scan and the crate selector with a pick from
+its list (enough to show that speech works with the speech set-up given). With --counters, the
 counters read while marks run, for the stand-in's crates of counters_session. With --record, every step's
 speech is written to FILE and a failed check is reported at the end instead of
 stopping the run."""
@@ -379,6 +379,12 @@ step("Tab to the crate selector", ["Tab"], r"Крейт editable combo box")
 if not any("QX-C-000117" in t for t in steps[-1][1]):
     fail("Tab to the selector did not say its serial")
 if short:
+    # A pick from the opened list: the entry is said once.
+    step("open the list", ["alt+Down"], r"List with 7 items")
+    step("Down in the list", ["Down"], r"^QX-D-000342")
+    said = result_step("Enter on QX-D-000342", ["Return"], "Интерфейс :TCP/IP",
+                       after=r"Крейт editable combo box")
+    said_once("the picked entry", said, "QX-D-000342")
     if failures:
         print("%d check(s) failed" % len(failures))
         finish(1)
