@@ -260,7 +260,9 @@ class TAccessibilityTest : public QObject {
   void countersSayWhatTheyCountAndShowTheirValue() {
     QAccessibleInterface* Seconds = QAccessible::queryAccessibleInterface(Form->Edit1);
     QAccessibleInterface* Starts = QAccessible::queryAccessibleInterface(Form->Edit2);
-    QCOMPARE(Seconds->text(QAccessible::Description), QString("Счётчик секундных меток"));
+    // STARTS takes no focus: SECONDS tells its count too.
+    QCOMPARE(Seconds->text(QAccessible::Description),
+             QString("Счётчик секундных меток. STARTS: 0"));
     QCOMPARE(Starts->text(QAccessible::Description), QString("Счётчик меток СТАРТ"));
     QCOMPARE(Seconds->text(QAccessible::Value), QString("0"));
     Fake.SetCrates({{"QX-1", 30, 1}});
@@ -274,7 +276,50 @@ class TAccessibilityTest : public QObject {
     Form->Timer1Timer();
     QCOMPARE(Seconds->text(QAccessible::Value), QString("1234"));
     QCOMPARE(Starts->text(QAccessible::Value), QString("4"));
+    QCOMPARE(Seconds->text(QAccessible::Description),
+             QString("Счётчик секундных меток. STARTS: 4"));
     QVERIFY(Starts->state().disabled);
+  }
+
+  // The text has no attributes: one run over all of it, wherever it is asked
+  // (a screen reader reads a line run by run).
+  void aCounterIsOneAttributeRunOverItsWholeText() {
+    QAccessibleTextInterface* Text =
+        QAccessible::queryAccessibleInterface(Form->Edit1)->textInterface();
+    QVERIFY(Text);
+    for (const uint16_t Value : {7, 123, 65535}) {
+      Fake.SetMarkCounters(Value);
+      Form->Timer1Timer();
+      const QString Shown = Form->Edit1->text();
+      QCOMPARE(Text->characterCount(), Shown.size());
+      for (int Offset = 0; Offset < Shown.size(); ++Offset) {
+        int Start = -1, End = -1;
+        QCOMPARE(Text->attributes(Offset, &Start, &End), QString());
+        QCOMPARE(Start, 0);
+        QCOMPARE(End, Shown.size());
+      }
+    }
+  }
+
+  // A field that takes no typing (STARTS, disabled; a read-only one) takes
+  // no edit from a screen reader either; SECONDS takes both.
+  void aFieldTakesEditsFromAReaderOnlyWhereItTakesTyping() {
+    QLineEdit ReadOnly("5");
+    ReadOnly.setReadOnly(true);
+    for (QLineEdit* Edit : {Form->Edit2, &ReadOnly}) {
+      QAccessibleInterface* Face = QAccessible::queryAccessibleInterface(Edit);
+      const QString Before = Edit->text();
+      Face->editableTextInterface()->insertText(0, "9");
+      Face->editableTextInterface()->deleteText(0, 1);
+      Face->editableTextInterface()->replaceText(0, 1, "8");
+      Face->setText(QAccessible::Value, "42");
+      QCOMPARE(Edit->text(), Before);
+    }
+    QAccessibleInterface* Seconds = QAccessible::queryAccessibleInterface(Form->Edit1);
+    Seconds->setText(QAccessible::Value, "42");
+    QCOMPARE(Form->Edit1->text(), QString("42"));
+    Seconds->editableTextInterface()->insertText(0, "1");
+    QCOMPARE(Form->Edit1->text(), QString("142"));
   }
 
   // A plain top-level widget is a "filler" to AT-SPI and a frame a window:

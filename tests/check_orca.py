@@ -2,9 +2,10 @@
 screen reader would have said after each key is read from its debug log
 (lines "SPEECH OUTPUT: '...'"), what the window holds from AT-SPI.
 
-Usage: check_orca.py SCRATCH [--short] [--record FILE]
-With --short, only the start, a scan and the crate selector (enough to show
-that speech works with the speech set-up given). With --record, every step's
+Usage: check_orca.py SCRATCH [--short | --counters] [--record FILE]
+With --short, only the start, a scan and the crate selector with a pick from
+its list (enough to show that speech works with the speech set-up given). With --counters, the
+counters read while marks run, for the stand-in's crates of counters_session. With --record, every step's
 speech is written to FILE and a failed check is reported at the end instead of
 stopping the run."""
 import os
@@ -22,6 +23,7 @@ from windowcheck import application, find, poll
 scratch = sys.argv[1]
 options = sys.argv[2:]
 short = "--short" in options
+counters = "--counters" in options
 record_file = options[options.index("--record") + 1] if "--record" in options else None
 debug_log = os.path.join(scratch, "orca-debug.txt")
 failures = []
@@ -227,6 +229,147 @@ def result_step(name, keys, last, expect=None, after=None):
     return said
 
 
+def shown(node):
+    text = node.queryText()
+    return text.getText(0, text.characterCount)
+
+
+def said_once(what, said, text):
+    """A picked entry is said once, with the list it is back in."""
+    count = len([t for t in said if utterance_of(text)(t)])
+    if count != 1:
+        fail("%s %r was said %d times: %s" % (what, text, count, said))
+
+
+def numbers_presented(said, name, description):
+    """The numbers Orca said of a field as it presented it: from its name to
+    its description (a counter's own text changes are said after that)."""
+    first = next((i for i, t in enumerate(said) if t.startswith(name)), None)
+    if first is None:
+        return None
+    numbers = []
+    for i, text in enumerate(said[first:]):
+        if i == 0:
+            text = text[len(name):]
+        if text.startswith(description):
+            break
+        numbers += re.findall(r"\d+", text)
+    return numbers
+
+
+def counters_session():
+    """SECONDS heard whole (Tab, Shift+Tab, back from another window,
+    where-am-I) at 1, 3 and 5 digits while marks run, against its text read
+    then; STARTS heard from SECONDS. The stand-in's crates QX-1, QX-3 and QX-5
+    start from 0, 120 and 12340 second marks (the test's ZMKSIM_CRATES)."""
+    description = "Счётчик секундных меток"
+    xdotool("windowfocus", "--sync", window)
+    step("window focused", expect=r"^Od push button")
+    result_step("scan", ["Return"], "Всего крейтов: 3")
+
+    def control(role, name):
+        found = wait_for(name, lambda: find(app, role, name), 10)
+        if found is None:
+            fail("no %s %r" % (role, name))
+        return found
+
+    def focus(node, expect):
+        since = len(speech.poll())
+        node.queryComponent().grabFocus()
+        if wait_for("the focus", lambda: states(node).contains(pyatspi.STATE_FOCUSED), 10) is None:
+            fail("%s did not take the focus" % node.name)
+        wait_for("speech", lambda: any(re.search(expect, t) for t in speech.poll()[since:]), 10)
+        quiet(since)
+
+    def next_tick(field):
+        """Waits for the counter's next change: Orca then has a whole mark
+        period to present it before it changes again."""
+        before = shown(field)
+        wait_for("a mark", lambda: shown(field) != before, 10)
+
+    def heard_whole(name, act, field, starts):
+        """act (keys, or a function) brings the focus to SECONDS or asks
+        where it is: Orca says the text SECONDS shows, and the STARTS count."""
+        next_tick(field)
+        low = int(shown(field))
+        since = len(speech.poll())
+        if callable(act):
+            act()
+        else:
+            for key in act:
+                xdotool("key", "--clearmodifiers", key)
+        wait_for("speech", lambda: any(t.startswith("SECONDS") for t in speech.poll()[since:]),
+                 10)
+        said = quiet(since)
+        high = int(shown(field))
+        steps.append((name, said))
+        print("%-44s %s" % (name, " | ".join(said)), flush=True)
+        numbers = numbers_presented(said, "SECONDS", description)
+        if not numbers or len(numbers) != 1 or not low <= int(numbers[0]) <= high:
+            fail("%s: SECONDS showed %d to %d, Orca said %s" % (name, low, high, said))
+        if not any(t.startswith("%s. STARTS: %s" % (description, starts)) for t in said):
+            fail("%s: the STARTS count %s was not said: %s" % (name, starts, said))
+
+    first = True
+    for serial, keys in (("QX-3", ["Down"]), ("QX-5", ["Down"]), ("QX-1", ["Up", "Up"])):
+        focus(selector, r"Крейт")
+        step("open %s" % serial, keys, r"^Крейт %s открылся" % serial)
+        if first:
+            # Both mark sources internal, once: the panel keeps them.
+            for name in ("Метки СЕКУНДА", "Метки СТАРТ:"):
+                focus(control("combo box", name), name)
+                step("Down to MARK_INTERNAL", ["Down"] * 5, r"MARK_INTERNAL")
+            first = False
+        focus(control("push button", "Запустить Секудные метки"), r"Запустить")
+        result_step("start second marks", ["space"], "ЗАПУСК СЕКУНД!!!!")
+        seconds = control("text", "SECONDS")
+        starts = control("text", "STARTS")
+        if serial == "QX-5":
+            # A start mark: heard with SECONDS.
+            focus(control("push button", "Метка СТАРТ"), r"Метка СТАРТ")
+            result_step("make a start mark", ["space"], "СТАРТ!!!")
+            if wait_for("STARTS", lambda: shown(starts) == "1", 10) is None:
+                fail("STARTS shows %r after a start mark" % shown(starts))
+        focus(control("combo box", "I/O 3"), r"I/O 3")
+        heard_whole("Tab to SECONDS at %s" % serial, ["Tab"], seconds, shown(starts))
+        heard_whole("where am I on SECONDS at %s" % serial, ["KP_Enter"], seconds, shown(starts))
+        step("Tab", ["Tab"], r"Остановить Метки")
+        heard_whole("Shift+Tab to SECONDS at %s" % serial, ["shift+Tab"], seconds, shown(starts))
+        if serial == "QX-5":
+            # Away to another window and back: the focus is said again. The
+            # other window is one a screen reader follows, another of ours.
+            program = os.readlink("/proc/%d/exe" % app.get_process_id())
+            other = subprocess.Popen([program], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL,
+                                     env=dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
+            try:
+                elsewhere = xdotool("search", "--sync", "--onlyvisible", "--pid",
+                                    str(other.pid)).split()
+                since = len(speech.poll())
+                xdotool("windowfocus", "--sync", elsewhere[0])
+                if wait_for("speech", lambda: any(t.startswith("Od") for t in
+                                                  speech.poll()[since:]), 10) is None:
+                    fail("the other window's focus was not said: %s" % speech.said[since:])
+                quiet(since)
+                heard_whole("back from another window at QX-5",
+                            lambda: xdotool("windowfocus", "--sync", window), seconds,
+                            shown(starts))
+            finally:
+                other.terminate()
+                other.wait(10)
+        digits = {"QX-1": 1, "QX-3": 3, "QX-5": 5}[serial]
+        if len(shown(seconds)) != digits:
+            fail("SECONDS shows %r at %s, not %d digits" % (shown(seconds), serial, digits))
+    if failures:
+        print("%d check(s) failed" % len(failures))
+        finish(1)
+    print("ok")
+    finish(0)
+
+
+if counters:
+    counters_session()
+
 xdotool("windowfocus", "--sync", window)
 step("window focused", expect=r"^Od push button")
 
@@ -236,6 +379,12 @@ step("Tab to the crate selector", ["Tab"], r"Крейт editable combo box")
 if not any("QX-C-000117" in t for t in steps[-1][1]):
     fail("Tab to the selector did not say its serial")
 if short:
+    # A pick from the opened list: the entry is said once.
+    step("open the list", ["alt+Down"], r"List with 7 items")
+    step("Down in the list", ["Down"], r"^QX-D-000342")
+    said = result_step("Enter on QX-D-000342", ["Return"], "Интерфейс :TCP/IP",
+                       after=r"Крейт editable combo box")
+    said_once("the picked entry", said, "QX-D-000342")
     if failures:
         print("%d check(s) failed" % len(failures))
         finish(1)
@@ -261,16 +410,18 @@ check_selected_is_field("after Escape from the list")
 # A crate that does not open is heard as such.
 step("open the list", ["alt+Down"], r"List with 7 items")
 step("Down in the list to QX-C-OFFLINE", ["Down"] * 5, r"^QX-C-OFFLINE")
-result_step("Enter on QX-C-OFFLINE", ["Return"], "Крейт неоткрылся, ошибка -9",
-            after=r"Крейт editable combo box")
+said = result_step("Enter on QX-C-OFFLINE", ["Return"], "Крейт неоткрылся, ошибка -9",
+                   after=r"Крейт editable combo box")
+said_once("the picked entry", said, "QX-C-OFFLINE")
 
 # One Enter on an entry opens its crate once.
 step("open the list", ["alt+Down"], r"List with 7 items")
 step("Up in the list", ["Up"], r"^ЦЕХ2-QX-0009")
 step("Up in the list", ["Up"], r"^QXD-TCP-00000042")
 before = len(lines())
-result_step("Enter on QXD-TCP-00000042", ["Return"], "Интерфейс :TCP/IP",
-            after=r"Крейт editable combo box")
+said = result_step("Enter on QXD-TCP-00000042", ["Return"], "Интерфейс :TCP/IP",
+                   after=r"Крейт editable combo box")
+said_once("the picked entry", said, "QXD-TCP-00000042")
 time.sleep(2)  # past the moment a key given back by the bridge arrives
 if opens_of("QXD-TCP-00000042", before) != 1:
     fail("one Enter opened the crate %d times: %s"

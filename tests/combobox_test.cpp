@@ -7,8 +7,26 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
+#include <functional>
 
 #include "qttest.h"
+
+// What a widget showed the moment another one was hidden.
+class THideWatch : public QObject {
+ public:
+  THideWatch(QWidget* Watched, std::function<void()> Seen) : Seen(std::move(Seen)) {
+    Watched->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Hide) Seen();
+    return QObject::eventFilter(Watched, Event);
+  }
+
+ private:
+  std::function<void()> Seen;
+};
 
 class TComboBoxTest : public QObject {
   Q_OBJECT
@@ -194,8 +212,18 @@ class TComboBoxTest : public QObject {
     Combo->showPopup();
     QTRY_VERIFY(Combo->view()->isVisible());
     Combo->view()->setCurrentIndex(Combo->model()->index(Row, 0));
+    // The entry's text is in the field before the popup hides (a screen
+    // reader then says it once, with the list), and the change comes after.
+    QString AtHide = "(not hidden)";
+    qsizetype ChangesAtHide = -1;
+    const THideWatch Watch(Combo->view(), [&] {
+      AtHide = Combo->lineEdit()->text();
+      ChangesAtHide = Changes->count();
+    });
     QTest::keyClick(Combo->view(), Qt::Key_Return);
     QTRY_VERIFY(!Combo->view()->isVisible());
+    QCOMPARE(AtHide, Combo->itemText(Row));
+    QCOMPARE(ChangesAtHide, 0);
     QCOMPARE(Combo->currentIndex(), Row);
     QCOMPARE(Combo->lineEdit()->text(), Combo->itemText(Row));
     QCOMPARE(Changes->count(), 1);

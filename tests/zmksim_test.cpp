@@ -319,6 +319,18 @@ TEST_F(ZmkSim, InitAgainReleasesTheCrateTheRecordHeld) {
   EXPECT_EQ(Counters(Record), 0u);  // marks ended with the old connection
 }
 
+TEST_F(ZmkSim, ACrateCountsOnFromTheSecondMarksItWasGiven) {
+  ASSERT_EQ(ZmkSim_SetCrates("LONG-RUN:30:1:0:65534,NEW:30:1"), 2);
+  ASSERT_EQ(OpenCrate(Record, "LONG-RUN"), 0);
+  EXPECT_EQ(Counters(Record), 65534u);
+  ASSERT_EQ(ZMK_StartSecondMark(&Record, MARK_INTERNAL), 0);
+  ZmkSim_AdvanceClock(3000);
+  EXPECT_EQ(Counters(Record), 1u);  // past 65535 the low half wraps, as always
+  TCrateConnection Other{};
+  ASSERT_EQ(OpenCrate(Other, "NEW"), 0);
+  EXPECT_EQ(Counters(Other), 0u);
+}
+
 TEST_F(ZmkSim, InjectedFailureHitsOnlyTheNextCall) {
   ZmkSim_FailNext(ZMKSIM_OPEN, -42);
   EXPECT_EQ(OpenCrate(Record, "A-100-0051"), -42);
@@ -342,7 +354,9 @@ TEST(ZmkSimCrates, ParserReportsEachMalformedEntryOnceByName) {
       "",                        // empty entry
       "ONLYSERIAL",              // too few fields
       "S:30",                    // too few fields
-      "S:30:1:-1:9",             // too many fields
+      "S:30:1:-1:9:9",           // too many fields
+      "S:30:1:0:65536",          // second marks out of range
+      "S:30:1:0:-1",             // second marks negative
       ":30:1",                   // empty serial
       "SEVENTEEN-CHARS-X:30:1",  // too long
       "S:300:1",                 // type out of range

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMenu>
 
+#include "lineeditaccessible.h"
 #include "panel.h"
 #include "qx_synch.h"
 
@@ -37,6 +38,7 @@ QAccessibleInterface* Factory(const QString&, QObject* Object) {
 }  // namespace
 
 void InstallAccessibleRoles() {
+  TLineEditAccessible::Install();
   static const bool Installed = (QAccessible::installFactory(&Factory), true);
   (void)Installed;
 }

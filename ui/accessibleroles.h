@@ -4,5 +4,6 @@
 // focus events it then drops.
 #pragma once
 
-// Registers the roles' factory once; call before the first such widget is shown.
+// Registers the roles' factory (and the text fields' interface) once; call before the first such
+// widget is shown.
 void InstallAccessibleRoles();

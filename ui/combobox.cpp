@@ -9,9 +9,11 @@
 #include <algorithm>
 
 #include "comboboxaccessible.h"
+#include "lineeditaccessible.h"
 
 TComboBox::TComboBox(QWidget* Parent) : QComboBox(Parent) {
   TComboBoxAccessible::Install();
+  TLineEditAccessible::Install();
   setEditable(true);
   setCompleter(nullptr);  // completion is ours: inline, no popup
   setInsertPolicy(QComboBox::NoInsert);
@@ -65,6 +67,7 @@ void TComboBox::TextEdited(const QString& Text) {
 void TComboBox::Picked() {
   if (Opening) return;
   lineEdit()->home(false);  // a picked entry reads from its start, like a closed list
+  HidePicked();
   emit Changed();
 }
 
@@ -79,10 +82,27 @@ void TComboBox::showPopup() {
 }
 
 void TComboBox::hidePopup() {
+  // Qt hides the popup before it sets the picked entry's text: the focus,
+  // back on the list, is said with the entry, and then the new text again.
+  // Hidden once the pick is made, the text is set while the popup still has
+  // the focus, and a screen reader says the entry once.
+  if (Picking) {
+    Picking = false;
+    HidePending = true;
+    // Should no pick follow, the popup hides all the same.
+    QMetaObject::invokeMethod(this, &TComboBox::HidePicked, Qt::QueuedConnection);
+    return;
+  }
   QComboBox::hidePopup();
   // Once a pick (made right after the popup hides) is through, the list's
   // selected entry is the one the field shows, also after Escape.
   QMetaObject::invokeMethod(this, &TComboBox::ShowCurrentInList, Qt::QueuedConnection);
+}
+
+void TComboBox::HidePicked() {
+  if (!HidePending) return;
+  HidePending = false;
+  hidePopup();
 }
 
 void TComboBox::ShowCurrentInList() {
@@ -98,9 +118,14 @@ bool TComboBox::eventFilter(QObject* Watched, QEvent* Event) {
   // A key press that a screen reader's bridge held and gave back arrives a
   // second time as a shortcut override, and the popup picks on the override:
   // one Enter would pick twice. A real pick needs the popup open.
-  if (Watched == view() && Event->type() == QEvent::ShortcutOverride && !view()->isVisible()) {
+  if (Watched == view() && Event->type() == QEvent::ShortcutOverride) {
     const int Key = static_cast<QKeyEvent*>(Event)->key();
-    if (Key == Qt::Key_Return || Key == Qt::Key_Enter) return true;
+    if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+      if (!view()->isVisible()) return true;
+      // The popup picks the current entry on this event, hiding first.
+      const QModelIndex Current = view()->currentIndex();
+      Picking = Current.isValid() && Current.flags().testFlag(Qt::ItemIsEnabled);
+    }
   }
   return QComboBox::eventFilter(Watched, Event);
 }

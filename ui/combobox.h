@@ -30,8 +30,11 @@ class TComboBox : public QComboBox {
   int FirstStartingWith(const QString& Text) const;
   void Show(int Index, const QString& Text);
   void ShowCurrentInList();
+  void HidePicked();
 
   int WheelRest = 0;  // part of a notch not yet stepped
   bool Deleting = false;
   bool Opening = false;
+  bool Picking = false;      // Enter on an entry of the open popup: the pick follows its hiding
+  bool HidePending = false;  // the popup stays until that pick is made
 };

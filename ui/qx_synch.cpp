@@ -210,7 +210,7 @@ void TForm1::CreatePanel() {
   Label5->setBuddy(ComboBox9);
   Label7->setBuddy(Edit1);
   Label8->setBuddy(Edit2);
-  Edit1->setAccessibleDescription(QString::fromUtf8("Счётчик секундных меток"));
+  TellStarts();
   Edit2->setAccessibleDescription(QString::fromUtf8("Счётчик меток СТАРТ"));
 
   // The places and sizes are fixed; where a fallback font is wider than the
@@ -266,12 +266,21 @@ void TForm1::Timer1Timer() {
       // An unchanged value is not set again: a screen reader speaks every set.
       const auto Show = [](QLineEdit* Edit, uint16_t Value) {
         const QString Text = QString::number(Value);
-        if (Edit->text() != Text) Edit->setText(Text);
+        if (Edit->text() == Text) return false;
+        Edit->setText(Text);
+        return true;
       };
       Show(Edit1, Counts->Seconds);
-      Show(Edit2, Counts->Starts);
+      if (Show(Edit2, Counts->Starts)) TellStarts();
     }
   });
+}
+
+// STARTS takes no focus: SECONDS tells its count to a screen reader, on focus
+// and on where-am-I alike.
+void TForm1::TellStarts() {
+  Edit1->setAccessibleDescription(
+      QString::fromUtf8("Счётчик секундных меток. %1: %2").arg(Label8->text(), Edit2->text()));
 }
 
 void TForm1::Button5Click() {

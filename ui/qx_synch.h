@@ -78,6 +78,7 @@ class TForm1 : public QWidget, public ILogSink {
  private:
   void CreateTopStrip();
   void CreatePanel();
+  void TellStarts();
   // An exception that escapes a handler ends that event, shown in a message box.
   template <typename Body>
   void Handle(Body&& Run);

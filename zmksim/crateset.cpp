@@ -73,7 +73,8 @@ std::vector<std::string_view> Split(std::string_view Text, char Separator) {
 // The reason an entry is rejected, or nothing when it parsed into Crate.
 std::optional<std::string> ParseEntry(std::string_view Entry, TSimCrate& Crate) {
   const auto Fields = Split(Entry, ':');
-  if (Fields.size() < 3 || Fields.size() > 4) return "expected SERIAL:TYPE:IFACE[:OPENERROR]";
+  if (Fields.size() < 3 || Fields.size() > 5)
+    return "expected SERIAL:TYPE:IFACE[:OPENERROR[:SECONDS]]";
   const auto Serial = Utf8ToCp1251(Fields[0]);
   if (!Serial) return "serial is not Windows-1251 text";
   if (Serial->empty() || Serial->size() > 16) return "serial must be 1 to 16 characters";
@@ -85,11 +86,16 @@ std::optional<std::string> ParseEntry(std::string_view Entry, TSimCrate& Crate) 
   const auto Iface = ParseNumber<uint8_t>(Fields[2]);
   if (!Iface) return "interface must be a number 0 to 255";
   std::optional<int32_t> OpenError = 0;
-  if (Fields.size() == 4) {
+  if (Fields.size() >= 4) {
     OpenError = ParseNumber<int32_t>(Fields[3]);
     if (!OpenError) return "open error must be a 32-bit signed number";
   }
-  Crate = {*Serial, *Type, *Iface, *OpenError};
+  std::optional<uint16_t> SecondsFrom = 0;
+  if (Fields.size() == 5) {
+    SecondsFrom = ParseNumber<uint16_t>(Fields[4]);
+    if (!SecondsFrom) return "second marks must be a number 0 to 65535";
+  }
+  Crate = {*Serial, *Type, *Iface, *OpenError, *SecondsFrom};
   return std::nullopt;
 }
 

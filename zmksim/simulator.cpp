@@ -305,6 +305,7 @@ int32_t TSimulator::Open(TCrateConnection* Record) {
   for (const auto& [Handle, Other] : Connections)
     if (Other.State == EState::CrateOpen && Other.Crate == Index) return ZMKSIM_E_BUSY;
   *Connection = TConnection{Record, EState::CrateOpen, Index};
+  Connection->Counters = Crates[Index].Setting.SecondsFrom;
   Publish(*Connection);
   // The record names the crate as the crate itself spells its serial.
   const std::string& Canonical = Crates[Index].Setting.Serial;
