@@ -96,6 +96,7 @@ std::vector<THealthReport> THealthDetector::Sample(int64_t Ms, uint16_t Seconds,
       PhaseFromMs = RegularFromMs = std::max(PrevMs, Ms - MarkMs);
       PhaseToMs = RegularToMs = Ms;
       Base = Marks;
+      Known = 0;  // what went before is not the source's marks
     } else if (StartedMs && !NoMarksReported && Ms - *StartedMs > NoMarksMs) {
       NoMarksReported = true;
       Reports.push_back(Report(EHealthEvent::NoMarks, From, Ms - *StartedMs, 0));
@@ -105,22 +106,28 @@ std::vector<THealthReport> THealthDetector::Sample(int64_t Ms, uint16_t Seconds,
     // up to GraceMs), at most Most (each early by as much).
     const int64_t Least = std::max<int64_t>(0, CeilDiv(PrevMs - RegularToMs - GraceMs, MarkMs));
     const int64_t Most = FloorDiv(Ms - RegularFromMs + GraceMs, MarkMs);
-    const int64_t Missed = std::max<int64_t>(0, Least - Step);
+    // No whole number of seconds fits the gap: the mark is off its place
+    // (a source at a wrong rate, for the rate to tell), not one missed.
+    const bool OffPlace = Least > Most && Most > 0;
+    const int64_t Missed = OffPlace && !Stalled ? 0 : std::max<int64_t>(0, Least - Step);
     const int64_t Extra = std::max<int64_t>(0, Step - Most);
     const int64_t Span = Ms - RegularToMs;
     Known += Missed - Extra;
     MissedMarks += Missed;
+    // An extra mark alone leaves the place the next one is due from.
+    const bool Regular = Step > Extra;
+    if (Regular) {
+      RegularFromMs = std::max(PrevMs, Ms - MarkMs);
+      RegularToMs = Ms;
+      Slot = FloorDiv(RegularFromMs + RegularToMs - PhaseFromMs - PhaseToMs + MarkMs, 2 * MarkMs);
+    }
     if (Stalled)
       Reports.push_back(Report(EHealthEvent::Resumed, From, Span, Missed));
     else if (Missed > 0)
       Reports.push_back(Report(EHealthEvent::Missing, From, Span, Missed));
     Stalled = false;
     if (Extra > 0) Reports.push_back(Report(EHealthEvent::Double, From, Span, Extra));
-    // An extra mark alone leaves the place the next one is due from.
-    if (Step > Extra) {
-      RegularFromMs = std::max(PrevMs, Ms - MarkMs);
-      RegularToMs = Ms;
-      Slot = FloorDiv(RegularFromMs + RegularToMs - PhaseFromMs - PhaseToMs + MarkMs, 2 * MarkMs);
+    if (Regular && !RateReported) {
       // The lag of this mark behind the place the first one gives it, from
       // the middles of both windows; never flagged on less than half a mark
       // surely lost or gained.
@@ -130,7 +137,7 @@ std::vector<THealthReport> THealthDetector::Sample(int64_t Ms, uint16_t Seconds,
       const int64_t MostLag = Ms - PhaseFromMs - Given * MarkMs;
       const bool Slow = Lag >= MarkMs && LeastLag >= MarkMs / 2;
       const bool Fast = Lag <= -MarkMs && MostLag <= -MarkMs / 2;
-      if (!RateReported && (Slow || Fast)) {
+      if (Slow || Fast) {
         RateReported = true;
         Reports.push_back(Report(EHealthEvent::Rate, From, Ms - PhaseToMs, Slow ? -1 : 1));
       }

@@ -56,14 +56,17 @@ std::vector<TSample> PausedBetween(int64_t EndMs, int64_t FromMs, int64_t ToMs,
 
 struct TRun {
   std::vector<TSeen> Seen;
+  std::vector<THealthReport> Reports;
   std::vector<int64_t> Drifts;  // after each sample
 };
 
 TRun Feed(THealthDetector& Detector, const std::vector<TSample>& Samples) {
   TRun Run;
   for (const TSample& S : Samples) {
-    for (const THealthReport& Report : Detector.Sample(S.Ms, S.Seconds, S.Late))
+    for (const THealthReport& Report : Detector.Sample(S.Ms, S.Seconds, S.Late)) {
       Run.Seen.push_back({Report.Ms, Report.Event, Report.Marks});
+      Run.Reports.push_back(Report);
+    }
     Run.Drifts.push_back(Detector.Drift());
   }
   return Run;
@@ -150,6 +153,16 @@ TEST(HealthDetector, EveryPatternAtEveryPhase) {
       for (const TWant& W : Case.Want)
         Want.push_back({Seen(Phase + W.AtMark * 1000) + W.Plus, W.Event, W.Marks});
       EXPECT_EQ(Run.Seen, Want) << Name;
+      // A report carries the drift it leaves: the first fault's is its own.
+      for (const THealthReport& Report : Run.Reports) {
+        EXPECT_TRUE(Report.Known) << Name;
+        EXPECT_EQ(Report.Expected, Report.To - Report.Drift) << Name;
+      }
+      if (!Run.Reports.empty()) {
+        const THealthReport& First = Run.Reports.front();
+        const int64_t Own = First.Event == E::Double ? First.Marks : -First.Marks;
+        EXPECT_EQ(First.Drift, Own) << Name;
+      }
       EXPECT_EQ(Detector.Drift(), Case.FinalDrift) << Name;
       EXPECT_EQ(Detector.WorstDrift(), Case.WorstDrift) << Name;
       EXPECT_EQ(Detector.Missed(), Case.Missed) << Name;
