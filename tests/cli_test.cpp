@@ -570,7 +570,9 @@ TEST_F(Cli, WatchSamplesEveryHundredMillisecondsForItsSecondsInEachFormat) {
     EXPECT_EQ(Out[0], Case.First);
     EXPECT_EQ(Out[1], Case.Second);
     EXPECT_EQ(Out[20], Case.Last);
-    if (!Case.Summary.empty()) EXPECT_EQ(Out[21], Case.Summary);
+    if (!Case.Summary.empty()) {
+      EXPECT_EQ(Out[21], Case.Summary);
+    }
     EXPECT_TRUE(R.Err.ends_with(
         "qx_synch_cli: итог: отсчётов 21 за 2000 мс; сбоев счёта секунд 0: пропусков 0, лишних 0, "
         "остановок 0, откатов 0, неверного хода 0, запусков без меток 0; расхождение с часами в "
