@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -15,14 +16,16 @@ int64_t CeilDiv(int64_t A, int64_t B) {
   return -FloorDiv(-A, B);
 }
 
-constexpr std::array<const char*, HealthEventKinds> Names = {
-    "missing", "double", "stall", "backwards", "rate", "no_marks", "resumed", "pause"};
+constexpr const char* Names[] = {"missing", "double",   "stall",   "backwards",
+                                 "rate",    "no_marks", "resumed", "pause"};
+// A kind added to the enum without its name does not compile.
+static_assert(std::size(Names) == HealthEventKinds);
 
 }  // namespace
 
 const char* HealthEventName(EHealthEvent Event) {
   const auto Index = static_cast<size_t>(Event);
-  return Index < Names.size() ? Names[Index] : "";
+  return Index < std::size(Names) ? Names[Index] : "";
 }
 
 bool IsHealthFault(EHealthEvent Event) {
