@@ -60,6 +60,7 @@ TWatch::EEnd TWatch::Run(int64_t LengthMs, int64_t IntervalMs, bool FailOnFault,
     Record.Drift = Health.Drift();
     Record.Behind = Health.Behind();
     Record.Health.clear();
+    if (Observe) Observe(Health);
     bool Fault = false;
     for (const THealthReport& Report : Reports) {
       Say(HealthText::Report(Report));

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "control/cratecontroller.h"
+#include "control/healthdetector.h"
 #include "dataoutput.h"
 #include "watchclock.h"
 
@@ -30,9 +31,16 @@ class TWatch {
   EEnd Run(int64_t LengthMs, int64_t IntervalMs, bool FailOnFault,
            std::optional<std::chrono::steady_clock::time_point> MarksStarted);
 
+  // Called with the detector after each sample is judged (a read-out of the
+  // health as it stands, for whoever publishes it).
+  void OnSample(std::function<void(const THealthDetector&)> Observer) {
+    Observe = std::move(Observer);
+  }
+
  private:
   const TCrateController& Controller;
   TDataOutput& Output;
   IWatchClock& Clock;
   std::function<void(const std::string&)> Say;
+  std::function<void(const THealthDetector&)> Observe;
 };
