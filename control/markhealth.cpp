@@ -39,7 +39,7 @@ std::string Expected(const THealthReport& Report) {
 TMarkHealth::TMarkHealth(ILogSink& Log, std::function<int64_t()> NowMs)
     : Log(Log), NowMs(std::move(NowMs)) {}
 
-void TMarkHealth::Started(int32_t Source) {
+void TMarkHealth::Started(int32_t Source, std::optional<uint16_t> Seconds) {
   if (Source == MARK_OFF) {
     Stopped();
     return;
@@ -48,6 +48,8 @@ void TMarkHealth::Started(int32_t Source) {
   StartMs = NowMs();
   Health.emplace(0);
   LastReadingMs.reset();
+  // Counted from where the count stood at the start, not from the first tick.
+  if (Seconds) Reading(*Seconds);
 }
 
 void TMarkHealth::Reading(uint16_t Seconds) {

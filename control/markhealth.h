@@ -17,8 +17,9 @@ class TMarkHealth {
   // NowMs: a steady clock in milliseconds.
   TMarkHealth(ILogSink& Log, std::function<int64_t()> NowMs);
 
-  // Second marks were started from Source (MARK_OFF stops them).
-  void Started(int32_t Source);
+  // Second marks were started from Source (MARK_OFF stops them); Seconds:
+  // the count as it stood then, where a crate is open.
+  void Started(int32_t Source, std::optional<uint16_t> Seconds);
   // The counters as the window's timer read them, ten times a second.
   void Reading(uint16_t Seconds);
   // The operator stopped the marks: the summary, if they were watched.

@@ -304,7 +304,7 @@ check(p.returncode == 0 and "программа сама стояла" in err an
 # Marks that run slow or fast, or never come (a cable unplugged): reported at
 # once; with --fail-on-fault it ends the run with status 3 and the steps after
 # it do not run.
-for period, says in (("1500", "идут медленнее часов"), ("405", "лишних меток секунд"),
+for period, says in (("1200", "идут медленнее часов"), ("405", "лишних меток секунд"),
                      ("3600000", "но ни одной нет")):
     r = cli("--fail-on-fault", "-c", "QX-7", "seconds-start", "MARK_INTERNAL", "watch", "10", "seconds-stop",
             extra_env={"ZMKSIM_MARK_PERIOD_MS": period})

@@ -306,7 +306,9 @@ void TForm1::Button5Click() {
 void TForm1::Button2Click() {
   Handle([this] {
     const int32_t Source = ComboBox8->currentIndex();
-    if (Controller.StartSecondMarks(Source) == 0) Health.Started(Source);
+    if (Controller.StartSecondMarks(Source) != 0) return;
+    const auto Counts = Controller.ReadMarkCounters();
+    Health.Started(Source, Counts ? std::optional<uint16_t>(Counts->Seconds) : std::nullopt);
   });
 }
 
