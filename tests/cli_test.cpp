@@ -17,6 +17,7 @@
 #include "cli/duration.h"
 #include "cli/interrupt.h"
 #include "cli/stepparser.h"
+#include "cli/watch.h"
 #include "control/boundlibrary.h"
 #include "fakezmk.h"
 #include "zmkapi/zmkapidefine.h"
@@ -579,6 +580,32 @@ TEST_F(Cli, WatchSamplesEveryHundredMillisecondsForItsSecondsInEachFormat) {
         "конце 0, наибольшее 0\n"))
         << R.Err;
   }
+}
+
+TEST_F(Cli, AWatchHandsItsDetectorToAnObserverAfterEachSample) {
+  struct : ILogSink {
+    void Add(const std::string&) override {}
+  } Log;
+  TCrateController Controller(Log);
+  Controller.ScanCrates();
+  ASSERT_TRUE(Controller.SelectCrate(0));
+  CountsFollow(Clock, [](int64_t Ms) { return static_cast<uint32_t>(Ms / 1000); });
+  std::FILE* File = std::tmpfile();
+  ASSERT_NE(File, nullptr);
+  std::vector<std::pair<int, int64_t>> Seen;  // samples and expected count, as each was judged
+  {
+    TDataOutput Output(File, EFormat::Csv);
+    TWatch Watch(Controller, Output, Clock, [](const std::string&) {});
+    Watch.OnSample([&Seen](const THealthDetector& Health) {
+      Seen.emplace_back(Health.Samples(), Health.Running() ? Health.Expected() : -1);
+    });
+    EXPECT_EQ(Watch.Run(2000, 100, false, std::nullopt), TWatch::EEnd::Complete);
+  }
+  ASSERT_EQ(Seen.size(), 21u);
+  EXPECT_EQ(Seen[9], (std::pair<int, int64_t>{10, -1}));
+  EXPECT_EQ(Seen[10], (std::pair<int, int64_t>{11, 1}));
+  EXPECT_EQ(Seen.back(), (std::pair<int, int64_t>{21, 2}));
+  EXPECT_TRUE(SplitLines(ReadBack(File)).back().ends_with(",complete"));
 }
 
 TEST(DataOutput, TheExpectedCountIsWrittenAtSixteenBitsAsTheCountIs) {
