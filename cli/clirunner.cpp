@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "control/boundlibrary.h"
-#include "healthdetector.h"
 #include "interrupt.h"
 #include "stepparser.h"
+#include "watch.h"
 #include "zmkapi/zmkapidefine.h"
 
 namespace {
@@ -298,11 +298,14 @@ bool TCliRunner::RunStep(const TStep& Step) {
     case EStep::SecondsStart:
       if (!SendCommand(Step)) return false;
       // MARK_OFF as the source stops them.
-      MarksStarted = Step.Source != MARK_OFF;
+      if (Step.Source == MARK_OFF)
+        MarksStarted.reset();
+      else
+        MarksStarted = Clock.Now();
       return true;
     case EStep::SecondsStop:
       if (!SendCommand(Step)) return false;
-      MarksStarted = false;
+      MarksStarted.reset();
       return true;
     case EStep::StartMark:
       return SendCommand(Step);
@@ -313,57 +316,9 @@ bool TCliRunner::RunStep(const TStep& Step) {
 }
 
 bool TCliRunner::Watch(int64_t LengthMs) {
-  using namespace std::chrono;
-  const milliseconds Period(IntervalMs), Length(LengthMs);
-  THealthDetector Health(MarksStarted);
-
-  Interrupt::BeginWatch();
-  const auto Start = Clock.Now();
-  auto Deadline = Start;
-  TSampleRecord Record;
-  // Every sample is due at a whole number of periods from the start, the
-  // last one at the end: a late one delays no other, and missed ones are not
-  // made up.
-  for (;;) {
-    const auto Now = Clock.Now();
-    const auto Elapsed = Now - Start;
-    const std::optional<TMarkCounts> Counts = Controller.ReadMarkCounters();
-    if (!Counts) break;
-    Record.Ms = duration_cast<milliseconds>(Elapsed).count();
-    Record.UtcMs = Clock.UtcMs();
-    Record.Seconds = Counts->Seconds;
-    Record.Starts = Counts->Starts;
-    const int64_t Late = std::max<int64_t>(0, duration_cast<milliseconds>(Now - Deadline).count());
-    const std::vector<THealthReport> Reports = Health.Sample(Record.Ms, Counts->Seconds, Late);
-    Record.Running = Health.Running();
-    Record.Expected = Health.Expected();
-    Record.Drift = Health.Drift();
-    Record.Behind = Health.Behind();
-    Record.Health.clear();
-    bool Fault = false;
-    for (const THealthReport& Report : Reports) {
-      Say(Report.Text());
-      if (!Record.Health.empty()) Record.Health += ';';
-      Record.Health += Report.Name();
-      Fault = Fault || Report.IsFault();
-    }
-    if (!Output.Sample(Record)) break;
-    bool Written = true;
-    for (const THealthReport& Report : Reports)
-      Written = Written && Output.Event(Report, Record.UtcMs);
-    if (!Written) break;
-    if (Fault && FailOnFault) {
-      Faulted = true;
-      break;
-    }
-    if (Length != milliseconds::zero() && Elapsed >= Length) break;
-    Deadline = Start + (Elapsed / Period + 1) * Period;
-    if (Length != milliseconds::zero() && Deadline > Start + Length) Deadline = Start + Length;
-    Clock.SleepUntil(Deadline);
-    if (Interrupt::Requested()) break;
-  }
-  Interrupt::EndWatch();
-  Say(Health.Summary());
+  TWatch Watch(Controller, Output, Clock, [this](const std::string& Line) { Say(Line); });
+  const TWatch::EEnd End = Watch.Run(LengthMs, IntervalMs, FailOnFault, MarksStarted);
+  Faulted = End == TWatch::EEnd::Fault;
   if (Faulted) Say("сбой счёта секунд при --fail-on-fault: работа завершена с кодом 3");
   return OutputHolds() && !Faulted;
 }

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <QStringList>
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "commandline.h"
@@ -49,6 +51,7 @@ class TCliRunner final : public ILogSink {
   bool Quiet;
   TCrateController Controller;  // after what its log writes to
   TCrateRecord Crate;           // the crate the steps run on
-  bool MarksStarted = false;
+  // When second marks were started, if they run.
+  std::optional<std::chrono::steady_clock::time_point> MarksStarted;
   std::string Refusal;  // why the crate refused the step running, if it did
 };

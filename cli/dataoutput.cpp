@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "control/cratecodes.h"
+#include "healthtext.h"
 
 namespace {
 
@@ -99,7 +100,21 @@ const std::vector<std::string_view>& TDataOutput::Columns() {
                                                       "fault",
                                                       "from",
                                                       "span_ms",
-                                                      "text"};
+                                                      "text",
+                                                      "marks",
+                                                      "samples",
+                                                      "faults",
+                                                      "missing",
+                                                      "double",
+                                                      "stall",
+                                                      "backwards",
+                                                      "rate",
+                                                      "no_marks",
+                                                      "worst_drift",
+                                                      "missed",
+                                                      "pauses",
+                                                      "paused_ms",
+                                                      "end"};
   return Names;
 }
 
@@ -333,19 +348,52 @@ bool TDataOutput::Sample(const TSampleRecord& Sample) {
 
 bool TDataOutput::Event(const THealthReport& Report, int64_t UtcMs) {
   if (Format == EFormat::Text) return true;
-  TFields Fields = {
-      {"serial", TField::Text, SampledSerial},
-      {"ms", TField::Number, std::to_string(Report.Ms)},
-      {"utc", TField::Text, UtcText(UtcMs)},
-      {"seconds", TField::Number, std::to_string(Report.To)},
-      {"expected", TField::Number, std::to_string(static_cast<uint16_t>(Report.Expected))},
-      {"drift", TField::Number, std::to_string(Report.Drift)},
-      {"behind", TField::Number, std::to_string(Report.Behind)},
-      {"event", TField::Text, Report.Name()},
-      {"fault", TField::Flag, Report.IsFault() ? "1" : ""}};
-  if (Report.Event == EHealthEvent::Jump || Report.Event == EHealthEvent::Backwards)
+  TFields Fields = {{"serial", TField::Text, SampledSerial},
+                    {"ms", TField::Number, std::to_string(Report.Ms)},
+                    {"utc", TField::Text, UtcText(UtcMs)},
+                    {"seconds", TField::Number, std::to_string(Report.To)}};
+  if (Report.Known) {
+    Fields.push_back(
+        {"expected", TField::Number, std::to_string(static_cast<uint16_t>(Report.Expected))});
+    Fields.push_back({"drift", TField::Number, std::to_string(Report.Drift)});
+  }
+  Fields.push_back({"event", TField::Text, Report.Name()});
+  Fields.push_back({"fault", TField::Flag, Report.IsFault() ? "1" : ""});
+  if (Report.Event != EHealthEvent::NoMarks && Report.Event != EHealthEvent::Stall &&
+      Report.Event != EHealthEvent::Pause)
     Fields.push_back({"from", TField::Number, std::to_string(Report.From)});
   if (Report.Span != 0) Fields.push_back({"span_ms", TField::Number, std::to_string(Report.Span)});
-  Fields.push_back({"text", TField::Text, Report.Text()});
+  Fields.push_back({"text", TField::Text, HealthText::Report(Report)});
+  if (Report.Event != EHealthEvent::Pause && Report.Event != EHealthEvent::NoMarks)
+    Fields.push_back({"marks", TField::Number, std::to_string(Report.Marks)});
   return Record("event", Fields);
+}
+
+bool TDataOutput::Summary(const THealthDetector& Health, int64_t UtcMs, std::string_view End) {
+  if (Format == EFormat::Text) return true;
+  const auto Clock = [&Health](int64_t Value) {
+    return Health.Running() ? std::to_string(Value) : std::string();
+  };
+  TFields Fields = {{"serial", TField::Text, SampledSerial},
+                    {"ms", TField::Number, std::to_string(Health.LastMs() - Health.FirstMs())},
+                    {"utc", TField::Text, UtcText(UtcMs)},
+                    {"samples", TField::Number, std::to_string(Health.Samples())},
+                    {"faults", TField::Number, std::to_string(Health.Faults())}};
+  if (Health.Samples() > 0) {
+    Fields.push_back({"seconds", TField::Number, std::to_string(Health.Seconds())});
+    Fields.push_back({"expected", TField::Number, Clock(static_cast<uint16_t>(Health.Expected()))});
+    Fields.push_back({"drift", TField::Number, Clock(Health.Drift())});
+    Fields.push_back({"behind", TField::Number, Clock(Health.Behind())});
+  }
+  for (size_t I = 0; I < HealthEventKinds; ++I) {
+    const auto Kind = static_cast<EHealthEvent>(I);
+    if (IsHealthFault(Kind))
+      Fields.push_back({HealthEventName(Kind), TField::Number, std::to_string(Health.Count(Kind))});
+  }
+  Fields.push_back({"worst_drift", TField::Number, Clock(Health.WorstDrift())});
+  Fields.push_back({"missed", TField::Number, Clock(Health.Missed())});
+  Fields.push_back({"pauses", TField::Number, std::to_string(Health.Count(EHealthEvent::Pause))});
+  Fields.push_back({"paused_ms", TField::Number, std::to_string(Health.PausedMs())});
+  Fields.push_back({"end", TField::Text, std::string(End)});
+  return Record("summary", Fields);
 }

@@ -18,7 +18,7 @@
 
 #include "consolewriter.h"
 #include "control/cratecontroller.h"
-#include "healthdetector.h"
+#include "control/healthdetector.h"
 
 enum class EFormat { Text, Csv, Json };
 
@@ -61,6 +61,9 @@ class TDataOutput {
   // A health report: a record of its own in CSV and JSON; text carries it in
   // the sample's health column only.
   bool Event(const THealthReport& Report, int64_t UtcMs);
+  // The end of a watch: a record of its own in CSV and JSON, its last;
+  // End says what ended it. Text gives the summary on stderr only.
+  bool Summary(const THealthDetector& Health, int64_t UtcMs, std::string_view End);
 
   // The reader went away (a closed pipe): nothing to say about it.
   bool ReaderGone() const;

@@ -3,7 +3,7 @@
 # built by the layering preset, keeps the layers apart: code compiled as the
 # window's or the command line's cannot include the stand-in's headers or the
 # crate functions, while the controller's it can; the command line cannot
-# include the window's.
+# include the window's, nor the controller's layer (the health detector) Qt.
 # Usage: layering-check.sh BUILD_DIR   (after cmake --workflow --preset layering)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,7 +29,7 @@ sys.exit(subprocess.run(args, cwd=entry["directory"], stderr=subprocess.DEVNULL)
 PY
 }
 
-for source in ui/qx_synch.cpp cli/clirunner.cpp; do
+for source in ui/qx_synch.cpp cli/clirunner.cpp cli/watch.cpp; do
   layer=${source%%/*}
   compile_as "$source" '#include "control/cratecontroller.h"' ||
     { echo "layering-check: $layer/ cannot include the controller"; exit 1; }
@@ -46,4 +46,8 @@ done
 compile_as cli/clirunner.cpp '#include "ui/qx_synch.h"' &&
   { echo "layering-check: cli/ compiles the window's header"; exit 1; }
 echo "refused in cli/: #include \"ui/qx_synch.h\""
+# The sync health detector is below both front ends: no Qt.
+compile_as control/healthdetector.cpp '#include <QtCore/QString>' &&
+  { echo "layering-check: control/ compiles a Qt header"; exit 1; }
+echo "refused in control/: #include <QtCore/QString>"
 echo "layering-check: pass"

@@ -111,9 +111,11 @@ check(len(own_messages(r)) == 1 and len(summary) == 1 and "сбоев счёта
 # Watches in the other formats.
 r = cli("--format", "json", "-c", "QXD-9", "seconds-start", "5", "watch", "1")
 rows = [json.loads(l) for l in r.stdout.splitlines()]
-check(r.returncode == 0 and rows and
+check(r.returncode == 0 and len(rows) > 1 and
       all(x["record"] == "sample" and x["serial"] == "QXD-9" and {"ms", "utc", "seconds", "starts", "expected", "drift", "behind"} <= set(x)
-          for x in rows) and rows[-1]["ms"] >= 1000, "watch as JSON", r)
+          for x in rows[:-1]) and rows[-2]["ms"] >= 1000 and
+      (rows[-1]["record"], rows[-1]["samples"], rows[-1]["faults"], rows[-1]["end"]) == ("summary", len(rows) - 1, 0, "complete"),
+      "watch as JSON, its summary last", r)
 # One table: one header, the same columns in every row.
 r = cli("--format", "csv", "-c", "qxd-9", "info", "watch", "1")
 table = list(csv.reader(io.StringIO(r.stdout, newline="")))
@@ -122,8 +124,10 @@ rows = [dict(zip(header, x)) for x in table[1:]]
 check(r.returncode == 0 and header[0] == "record" and all(len(x) == len(header) for x in table) and
       (rows[0]["record"], rows[0]["serial"], rows[0]["type_code"], rows[0]["type"], rows[0]["interface_name"],
        rows[0]["qx"]) == ("crate", "QXD-9", "31", "ZMK-D", "ZMK_IFACE_TCPIP", "yes") and
-      len(rows) > 2 and all(x["record"] == "sample" and x["serial"] == "QXD-9" and x["ms"].isdigit()
-                            and utc(x["utc"]) for x in rows[1:]), "watch as CSV", r)
+      len(rows) > 3 and all(x["record"] == "sample" and x["serial"] == "QXD-9" and x["ms"].isdigit()
+                            and utc(x["utc"]) for x in rows[1:-1]) and
+      (rows[-1]["record"], rows[-1]["samples"], rows[-1]["end"]) == ("summary", str(len(rows) - 2), "complete"),
+      "watch as CSV, its summary last", r)
 
 # Usage errors, a missing crate, a failed open, a refused step.
 for args, says in [((), "нужна команда"), (("-c", "QX-7", "pins", "0", "0", "0", "0", "0", "BOGUS", "on"),
@@ -187,6 +191,20 @@ for sig in (signal.SIGTERM, signal.SIGHUP):
     err = err.decode()
     check(p.returncode == 0 and "qx_synch_cli: итог: отсчётов" in err and err.endswith("СТОП СЕКУНД!!!!\n"),
           f"{sig.name}: status {p.returncode}, stderr:\n{err}")
+
+
+# CSV and JSON end with the summary, which says a signal ended the watch.
+for fmt in ("csv", "json"):
+    p = subprocess.Popen([program, "--format", fmt, "-c", "QX-7", "seconds-start", "MARK_INTERNAL", "watch", "0"],
+                         env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    for _ in range(3):
+        p.stdout.readline()
+    p.send_signal(signal.SIGTERM)
+    out, err = ended(p)
+    last = out.decode().splitlines()[-1] if out else ""
+    check(p.returncode == 0 and (last.startswith("summary,QX-7,") and last.endswith(",signal") if fmt == "csv"
+                                 else json.loads(last or "{}").get("end") == "signal"),
+          f"SIGTERM, {fmt}: status {p.returncode}, last line {last!r}, stderr:\n{err.decode()}")
 
 
 class Lines:
@@ -283,13 +301,15 @@ err = log.text()
 check(p.returncode == 0 and "программа сама стояла" in err and "стоит на" not in err and
       "вырос на" not in err and "сбоев счёта секунд 0:" in err, f"SIGSTOP: status {p.returncode}, stderr:\n{err}")
 
-# Marks that run slow or fast: a drift against the clock, reported at once;
-# with --fail-on-fault it ends the run with status 3 and the steps after it do not run.
-for period, sign in (("1500", "-"), ("405", "+")):
+# Marks that run slow or fast, or never come (a cable unplugged): reported at
+# once; with --fail-on-fault it ends the run with status 3 and the steps after
+# it do not run.
+for period, says in (("1200", "идут медленнее часов"), ("405", "лишних меток секунд"),
+                     ("3600000", "но ни одной нет")):
     r = cli("--fail-on-fault", "-c", "QX-7", "seconds-start", "MARK_INTERNAL", "watch", "10", "seconds-stop",
             extra_env={"ZMKSIM_MARK_PERIOD_MS": period})
-    reports = [m for m in own_messages(r) if "разошёлся с часами" in m]
-    check(r.returncode == 3 and len(reports) == 1 and f"расхождение {sign}2" in reports[0] and
+    reports = [m for m in own_messages(r) if " мс: " in m and "итог:" not in m]
+    check(r.returncode == 3 and len(reports) == 1 and says in reports[0] and
           "СТОП СЕКУНД" not in r.stderr, f"marks every {period} ms", r)
 
 # Outputs that cannot be written fail the run; a closed stdout is not written over.

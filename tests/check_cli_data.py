@@ -66,7 +66,9 @@ header = rows[0] if rows else []
 records = [dict(zip(header, x)) for x in rows[1:]]
 check(r.returncode == 0 and all(len(x) == len(header) for x in rows) and header.count("record") == 1 and
       records[0]["record"] == "crate" and records[0]["serial"] == "B\rC" and len(records) >= 3 and
-      all(x["record"] == "sample" and x["serial"] == "B\rC" for x in records[1:]), "info and watch as one CSV table", r)
+      all(x["record"] == "sample" and x["serial"] == "B\rC" for x in records[1:-1]) and
+      (records[-1]["record"], records[-1]["serial"], records[-1]["end"]) == ("summary", "B\rC", "complete"),
+      "info and watch as one CSV table, its summary last", r)
 r = cli("--format", "json", "-c", "A\nТип: X", "info")
 check(r.returncode == 0 and [o["serial"] for o in objects(r.stdout) or []] == serials[:1],
       "info as JSON, the serial typed exactly", r)

@@ -17,6 +17,7 @@
 #include "cli/duration.h"
 #include "cli/interrupt.h"
 #include "cli/stepparser.h"
+#include "cli/watch.h"
 #include "control/boundlibrary.h"
 #include "fakezmk.h"
 #include "zmkapi/zmkapidefine.h"
@@ -98,10 +99,10 @@ const Lines ScanCalls = {"Init", "Open", "GetCrates", "Close"};
 const std::string CsvHeader =
     "record,serial,ms,seconds,starts,simulated,type_code,type_name,type,interface_code,"
     "interface_name,interface,qx,failed_call,code,utc,expected,drift,behind,health,event,fault,"
-    "from,"
-    "span_ms,text\n";
+    "from,span_ms,text,marks,samples,faults,missing,double,stall,backwards,rate,no_marks,"
+    "worst_drift,missed,pauses,paused_ms,end\n";
 // A sample's empty crate columns, and the last ones after the sample's.
-const std::string NoCrate(10, ','), NoEvent(5, ',');
+const std::string NoCrate(10, ','), NoEvent(19, ',');
 const std::string ScanLog =
     "Нашёлся крейт: QX-1\nНашёлся крейт: A-2\nНашёлся крейт: QX-3\nНашёлся крейт: ЦЕХ-4\n"
     "Всего крейтов: 4\n";
@@ -134,9 +135,9 @@ TEST_F(Cli, ScanPrintsTheSerialsInTheLibrarysOrderInEachFormat) {
       {{"scan"}, "QX-1\nA,\"2\"\nЦЕХ\\4\n"},
       {{"--format", "text", "scan"}, "QX-1\nA,\"2\"\nЦЕХ\\4\n"},
       {{"scan", "--format", "csv"},
-       CsvHeader + "crate,QX-1,,,,no,,,,,,,,,,,,,,,,,,,\n"
-                   "crate,\"A,\"\"2\"\"\",,,,no,,,,,,,,,,,,,,,,,,,\n"
-                   "crate,ЦЕХ\\4,,,,no,,,,,,,,,,,,,,,,,,,\n"},
+       CsvHeader + "crate,QX-1,,,,no,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,\n"
+                   "crate,\"A,\"\"2\"\"\",,,,no,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,\n"
+                   "crate,ЦЕХ\\4,,,,no,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,\n"},
       {{"--format", "json", "scan"},
        "{\"record\":\"crate\",\"serial\":\"QX-1\",\"simulated\":false}\n"
        "{\"record\":\"crate\",\"serial\":\"A,\\\"2\\\"\",\"simulated\":false}\n"
@@ -214,9 +215,8 @@ TEST_F(Cli, InfoInEachFormat) {
   } Cases[] = {
       {"text",
        "Крейт: Q,1\nТип: неизвестный (код 40)\nИнтерфейс: неизвестный (код 7)\nСерия QX: нет\n"},
-      {"csv",
-       CsvHeader +
-           "crate,\"Q,1\",,,,no,40,,неизвестный (код 40),7,,неизвестный (код 7),no,,,,,,,,,,,,\n"},
+      {"csv", CsvHeader + "crate,\"Q,1\",,,,no,40,,неизвестный (код 40),7,,неизвестный (код "
+                          "7),no,,,,,,,,,,,,,,,,,,,,,,,,,,\n"},
       {"json",
        "{\"record\":\"crate\",\"serial\":\"Q,1\",\"simulated\":false,\"type_code\":40,"
        "\"type_name\":null,\"type\":\"неизвестный (код 40)\",\"interface_code\":7,"
@@ -531,14 +531,17 @@ TEST_F(Cli, WatchSamplesEveryHundredMillisecondsForItsSecondsInEachFormat) {
   // clock's columns are empty.
   const struct {
     const char* Format;
-    std::string Header, First, Second, Last;
+    std::string Header, First, Second, Last, Summary;
   } Cases[] = {
       {"text", "", "0 2026-12-25T07:00:00.000Z 0 0 - - - -",
-       "100 2026-12-25T07:00:00.100Z 0 2 - - - -", "2000 2026-12-25T07:00:02.000Z 2 2 2 0 0 -"},
+       "100 2026-12-25T07:00:00.100Z 0 2 - - - -", "2000 2026-12-25T07:00:02.000Z 2 2 2 0 0 -", ""},
       {"csv", CsvHeader.substr(0, CsvHeader.size() - 1),
        "sample,QX-1,0,0,0" + NoCrate + ",2026-12-25T07:00:00.000Z,,,," + NoEvent,
        "sample,QX-1,100,0,2" + NoCrate + ",2026-12-25T07:00:00.100Z,,,," + NoEvent,
-       "sample,QX-1,2000,2,2" + NoCrate + ",2026-12-25T07:00:02.000Z,2,0,0," + NoEvent},
+       "sample,QX-1,2000,2,2" + NoCrate + ",2026-12-25T07:00:02.000Z,2,0,0," + NoEvent,
+       "summary,QX-1,2000,2,,,,,,,,,,,,2026-12-25T07:00:02.000Z,2,0,0,,,,,,,,21,0,0,0,0,0,0,0,0,0,"
+       "0,"
+       "0,complete"},
       {"json", "",
        "{\"record\":\"sample\",\"serial\":\"QX-1\",\"ms\":0,\"utc\":\"2026-12-25T07:00:00.000Z\","
        "\"seconds\":0,\"starts\":0,\"expected\":null,\"drift\":null,\"behind\":null}",
@@ -546,7 +549,11 @@ TEST_F(Cli, WatchSamplesEveryHundredMillisecondsForItsSecondsInEachFormat) {
        "\"seconds\":0,\"starts\":2,\"expected\":null,\"drift\":null,\"behind\":null}",
        "{\"record\":\"sample\",\"serial\":\"QX-1\",\"ms\":2000,\"utc\":\"2026-12-25T07:00:02."
        "000Z\","
-       "\"seconds\":2,\"starts\":2,\"expected\":2,\"drift\":0,\"behind\":0}"},
+       "\"seconds\":2,\"starts\":2,\"expected\":2,\"drift\":0,\"behind\":0}",
+       "{\"record\":\"summary\",\"serial\":\"QX-1\",\"ms\":2000,\"utc\":\"2026-12-25T07:00:02."
+       "000Z\",\"samples\":21,\"faults\":0,\"seconds\":2,\"expected\":2,\"drift\":0,\"behind\":0,"
+       "\"missing\":0,\"double\":0,\"stall\":0,\"backwards\":0,\"rate\":0,\"no_marks\":0,"
+       "\"worst_drift\":0,\"missed\":0,\"pauses\":0,\"paused_ms\":0,\"end\":\"complete\"}"},
   };
   for (const auto& Case : Cases) {
     TScriptedClock Clock;
@@ -559,16 +566,78 @@ TEST_F(Cli, WatchSamplesEveryHundredMillisecondsForItsSecondsInEachFormat) {
       EXPECT_EQ(Out[0], Case.Header);
       Out.erase(Out.begin());
     }
-    // 0 to 2000 ms, both ends included.
-    ASSERT_EQ(Out.size(), 21u) << R.Out;
+    // 0 to 2000 ms, both ends included, then the summary in CSV and JSON.
+    ASSERT_EQ(Out.size(), Case.Summary.empty() ? 21u : 22u) << R.Out;
     EXPECT_EQ(Out[0], Case.First);
     EXPECT_EQ(Out[1], Case.Second);
-    EXPECT_EQ(Out.back(), Case.Last);
-    EXPECT_TRUE(
-        R.Err.ends_with("qx_synch_cli: итог: отсчётов 21 за 2000 мс; сбоев счёта секунд 0: "
-                        "остановок 0, скачков 0, откатов 0, расхождений с часами 0; расхождение с "
-                        "часами в конце 0, наибольшее 0\n"))
+    EXPECT_EQ(Out[20], Case.Last);
+    if (!Case.Summary.empty()) {
+      EXPECT_EQ(Out[21], Case.Summary);
+    }
+    EXPECT_TRUE(R.Err.ends_with(
+        "qx_synch_cli: итог: отсчётов 21 за 2000 мс; сбоев счёта секунд 0: пропусков 0, лишних 0, "
+        "остановок 0, откатов 0, неверного хода 0, запусков без меток 0; расхождение с часами в "
+        "конце 0, наибольшее 0\n"))
         << R.Err;
+  }
+}
+
+TEST_F(Cli, AWatchHandsItsDetectorToAnObserverAfterEachSample) {
+  struct : ILogSink {
+    void Add(const std::string&) override {}
+  } Log;
+  TCrateController Controller(Log);
+  Controller.ScanCrates();
+  ASSERT_TRUE(Controller.SelectCrate(0));
+  CountsFollow(Clock, [](int64_t Ms) { return static_cast<uint32_t>(Ms / 1000); });
+  std::FILE* File = std::tmpfile();
+  ASSERT_NE(File, nullptr);
+  std::vector<std::pair<int, int64_t>> Seen;  // samples and expected count, as each was judged
+  {
+    TDataOutput Output(File, EFormat::Csv);
+    TWatch Watch(Controller, Output, Clock, [](const std::string&) {});
+    Watch.OnSample([&Seen](const THealthDetector& Health) {
+      Seen.emplace_back(Health.Samples(), Health.Running() ? Health.Expected() : -1);
+    });
+    EXPECT_EQ(Watch.Run(2000, 100, false, std::nullopt), TWatch::EEnd::Complete);
+  }
+  ASSERT_EQ(Seen.size(), 21u);
+  EXPECT_EQ(Seen[9], (std::pair<int, int64_t>{10, -1}));
+  EXPECT_EQ(Seen[10], (std::pair<int, int64_t>{11, 1}));
+  EXPECT_EQ(Seen.back(), (std::pair<int, int64_t>{21, 2}));
+  EXPECT_TRUE(SplitLines(ReadBack(File)).back().ends_with(",complete"));
+}
+
+TEST(DataOutput, TheExpectedCountIsWrittenAtSixteenBitsAsTheCountIs) {
+  // The detector counts on past 65535; the data give the count as the crate does.
+  TSampleRecord Sample;
+  Sample.Ms = 3000;
+  Sample.UtcMs = 1798182003000;
+  Sample.Seconds = 1;
+  Sample.Running = true;
+  Sample.Expected = 65537;
+  const struct {
+    EFormat Format;
+    std::string Line;
+  } Cases[] = {
+      {EFormat::Text, "3000 2026-12-25T07:00:03.000Z 1 0 1 0 0 -"},
+      {EFormat::Csv,
+       "sample,QX-1,3000,1,0" + NoCrate + ",2026-12-25T07:00:03.000Z,1,0,0," + NoEvent},
+      {EFormat::Json,
+       "{\"record\":\"sample\",\"serial\":\"QX-1\",\"ms\":3000,\"utc\":\"2026-12-25T07:00:03."
+       "000Z\",\"seconds\":1,\"starts\":0,\"expected\":1,\"drift\":0,\"behind\":0}"},
+  };
+  for (const auto& Case : Cases) {
+    std::FILE* File = std::tmpfile();
+    ASSERT_NE(File, nullptr);
+    {
+      TDataOutput Output(File, Case.Format);
+      Output.SetSampledSerial("QX-1");
+      ASSERT_TRUE(Output.Sample(Sample));
+    }
+    const Lines Out = SplitLines(ReadBack(File));
+    ASSERT_FALSE(Out.empty());
+    EXPECT_EQ(Out.back(), Case.Line);
   }
 }
 
@@ -666,39 +735,48 @@ TEST_F(Cli, AMissedSecondMarkIsOneFaultAndTheDataShowTheCountBehindToTheEnd) {
   EXPECT_EQ(R.Status, 0);
   const Lines Err = SplitLines(R.Err);
   const std::string Report =
-      "qx_synch_cli: 3600 мс: счёт меток секунд стоит на 2 уже 1600 мс; пропущено меток: 1; по "
-      "часам ожидалось 3, расхождение -1";
+      "qx_synch_cli: 4000 мс: пропущено меток секунд: 1; счёт 2 → 3 за 2000 мс; по часам "
+      "ожидалось 4, расхождение -1";
   ASSERT_NE(std::find(Err.begin(), Err.end(), Report), Err.end()) << R.Err;
   EXPECT_EQ(Err.back(),
-            "qx_synch_cli: итог: отсчётов 61 за 6000 мс; сбоев счёта секунд 1: остановок 1, "
-            "скачков 0, откатов 0, расхождений с часами 0; расхождение с часами в конце -1, "
-            "наибольшее -1; пропущено меток: 1");
+            "qx_synch_cli: итог: отсчётов 61 за 6000 мс; сбоев счёта секунд 1: пропусков 1, "
+            "лишних 0, остановок 0, откатов 0, неверного хода 0, запусков без меток 0; "
+            "расхождение с часами в конце -1, наибольшее -1; пропущено меток: 1");
   // Reported when it happened: the samples up to then were already written.
+  // Overdue from 3300 ms on (the grace after its second).
   const Lines Out = SplitLines(R.Out);
   ASSERT_EQ(Out.size(), 61u);
-  EXPECT_EQ(Out[35], "3500 2026-12-25T07:00:03.500Z 2 0 3 -1 0 -");
-  EXPECT_EQ(Out[36], "3600 2026-12-25T07:00:03.600Z 2 0 3 -1 1 stall");
-  EXPECT_EQ(Out[40], "4000 2026-12-25T07:00:04.000Z 3 0 4 -1 1 -");
-  EXPECT_EQ(Out[60], "6000 2026-12-25T07:00:06.000Z 5 0 6 -1 1 -");
+  EXPECT_EQ(Out[32], "3200 2026-12-25T07:00:03.200Z 2 0 2 0 0 -");
+  EXPECT_EQ(Out[33], "3300 2026-12-25T07:00:03.300Z 2 0 3 -1 1 -");
+  EXPECT_EQ(Out[40], "4000 2026-12-25T07:00:04.000Z 3 0 4 -1 0 missing");
+  EXPECT_EQ(Out[60], "6000 2026-12-25T07:00:06.000Z 5 0 6 -1 0 -");
 }
 
 TEST_F(Cli, HealthEventsAreRecordsOfTheirOwnInJson) {
+  // A mark every 1.5 s: a whole mark behind the clock at the third.
   CountsFollow(Clock, [](int64_t Ms) { return static_cast<uint32_t>(Ms / 1500); });
   const TRun R = Run({"--format", "json", "-c", "QX-1", "seconds-start", "5", "watch", "5"});
   EXPECT_EQ(R.Status, 0);
   const Lines Out = SplitLines(R.Out);
-  ASSERT_EQ(Out.size(), 52u) << R.Out;
+  ASSERT_EQ(Out.size(), 53u) << R.Out;
   EXPECT_EQ(
-      Out[40],
-      "{\"record\":\"sample\",\"serial\":\"QX-1\",\"ms\":4000,\"utc\":\"2026-12-25T07:00:04.000Z\","
-      "\"seconds\":2,\"starts\":0,\"expected\":4,\"drift\":-2,\"behind\":0}");
+      Out[45],
+      "{\"record\":\"sample\",\"serial\":\"QX-1\",\"ms\":4500,\"utc\":\"2026-12-25T07:00:04.500Z\","
+      "\"seconds\":3,\"starts\":0,\"expected\":4,\"drift\":-1,\"behind\":0}");
   EXPECT_EQ(
-      Out[41],
-      "{\"record\":\"event\",\"serial\":\"QX-1\",\"ms\":4000,\"utc\":\"2026-12-25T07:00:04.000Z\","
-      "\"seconds\":2,\"expected\":4,\"drift\":-2,\"behind\":0,\"event\":\"drift\",\"fault\":true,"
-      "\"text\":\"4000 мс: счёт меток "
-      "секунд 2 разошёлся с часами больше чем на одну метку: ожидалось 4, расхождение -2\"}");
-  EXPECT_NE(R.Err.find("qx_synch_cli: 4000 мс: счёт меток секунд 2 разошёлся с часами"),
+      Out[46],
+      "{\"record\":\"event\",\"serial\":\"QX-1\",\"ms\":4500,\"utc\":\"2026-12-25T07:00:04.500Z\","
+      "\"seconds\":3,\"expected\":4,\"drift\":-1,\"event\":\"rate\",\"fault\":true,\"from\":2,"
+      "\"span_ms\":3000,\"text\":\"4500 мс: метки секунд идут медленнее часов: за 3000 мс отстали "
+      "на "
+      "целую метку; по часам ожидалось 4, расхождение -1\",\"marks\":-1}");
+  EXPECT_EQ(Out.back(),
+            "{\"record\":\"summary\",\"serial\":\"QX-1\",\"ms\":5000,\"utc\":\"2026-12-25T07:00:05."
+            "000Z\",\"samples\":51,\"faults\":1,\"seconds\":3,\"expected\":4,\"drift\":-1,"
+            "\"behind\":0,\"missing\":0,\"double\":0,\"stall\":0,\"backwards\":0,\"rate\":1,"
+            "\"no_marks\":0,\"worst_drift\":-2,\"missed\":0,\"pauses\":0,\"paused_ms\":0,"
+            "\"end\":\"complete\"}");
+  EXPECT_NE(R.Err.find("qx_synch_cli: 4500 мс: метки секунд идут медленнее часов"),
             std::string::npos);
 }
 
@@ -710,19 +788,23 @@ TEST_F(Cli, FailOnFaultEndsTheRunAtTheFaultWithStatusThree) {
                       "watch", "10", "seconds-stop"});
   EXPECT_EQ(R.Status, 3);
   const Lines Out = SplitLines(R.Out);
-  ASSERT_EQ(Out.size(), 39u);  // the header, 0 to 3600 ms, the stall
-  EXPECT_EQ(Out[37],
-            "sample,QX-1,3600,2,0" + NoCrate + ",2026-12-25T07:00:03.600Z,3,-1,1,stall" + NoEvent);
-  EXPECT_EQ(Out.back(),
-            "event,QX-1,3600,2,,,,,,,,,,,,2026-12-25T07:00:03.600Z,3,-1,1,,stall,yes,,1600,"
-            "\"3600 мс: счёт меток секунд стоит на 2 уже 1600 мс; пропущено меток: 1; по часам "
-            "ожидалось 3, расхождение -1\"");
+  ASSERT_EQ(Out.size(), 44u) << R.Out;  // the header, 0 to 4000 ms, the fault, the summary
+  EXPECT_EQ(Out[41], "sample,QX-1,4000,3,0" + NoCrate + ",2026-12-25T07:00:04.000Z,4,-1,0,missing" +
+                         NoEvent);
+  EXPECT_EQ(Out[42],
+            "event,QX-1,4000,3,,,,,,,,,,,,2026-12-25T07:00:04.000Z,4,-1,,,missing,yes,2,2000,"
+            "\"4000 мс: пропущено меток секунд: 1; счёт 2 → 3 за 2000 мс; по часам ожидалось 4, "
+            "расхождение -1\",1,,,,,,,,,,,,,");
+  EXPECT_EQ(
+      Out.back(),
+      "summary,QX-1,4000,3,,,,,,,,,,,,2026-12-25T07:00:04.000Z,4,-1,0,,,,,,,,41,1,1,0,0,0,0,0,"
+      "-1,1,0,0,fault");
   EXPECT_EQ(Fake.Count(EZmk::StopSecondMark), 0);
   const Lines Err = SplitLines(R.Err);
   ASSERT_GE(Err.size(), 3u);
   EXPECT_EQ(Err[Err.size() - 2],
             "qx_synch_cli: сбой счёта секунд при --fail-on-fault: работа завершена с кодом 3");
-  EXPECT_TRUE(Err[Err.size() - 3].starts_with("qx_synch_cli: итог: отсчётов 37 за 3600 мс"));
+  EXPECT_TRUE(Err[Err.size() - 3].starts_with("qx_synch_cli: итог: отсчётов 41 за 4000 мс"));
 
   // Without the option the same run goes on to its end.
   Fake.Calls.clear();
@@ -743,29 +825,31 @@ TEST_F(Cli, TheProgramsOwnPauseIsReportedAsItsOwnAndNotAsTheCrates) {
   EXPECT_EQ(R.Status, 0);
   const Lines Out = SplitLines(R.Out);
   ASSERT_EQ(Out.size(), 41u) << R.Out;
-  EXPECT_EQ(Out[21], "5100 2026-12-25T07:00:05.100Z 2 0 5 -3 0 pause");
+  // Not judged: it shows what the clock makes of the stale count.
+  EXPECT_EQ(Out[21], "5100 2026-12-25T07:00:05.100Z 2 0 4 -2 2 pause");
   EXPECT_EQ(Out[22], "5200 2026-12-25T07:00:05.200Z 5 0 5 0 0 -");
   const Lines Err = SplitLines(R.Err);
   EXPECT_EQ(Err[Err.size() - 2],
             "qx_synch_cli: 5100 мс: программа сама стояла 3000 мс (приостановлена или машина не "
             "давала ей работать); счёт крейта за это время не оценивается");
   EXPECT_EQ(Err.back(),
-            "qx_synch_cli: итог: отсчётов 41 за 7000 мс; сбоев счёта секунд 0: остановок 0, "
-            "скачков 0, откатов 0, расхождений с часами 0; расхождение с часами в конце 0, "
-            "наибольшее 0; программа сама стояла 1 раз, всего 3000 мс");
+            "qx_synch_cli: итог: отсчётов 41 за 7000 мс; сбоев счёта секунд 0: пропусков 0, "
+            "лишних 0, остановок 0, откатов 0, неверного хода 0, запусков без меток 0; "
+            "расхождение с часами в конце 0, наибольшее 0; программа сама стояла 1 раз, всего "
+            "3000 мс");
 }
 
-TEST_F(Cli, MarksStartedByTheRunAreExpectedFromTheFirstSample) {
+TEST_F(Cli, MarksStartedByTheRunMustShowWithinTwoAndAHalfSeconds) {
   // The count never moves: a fault only where the run itself started the marks.
   const struct {
     Lines Steps;
     bool Reported;
   } Cases[] = {
-      {{"seconds-start", "MARK_INTERNAL", "watch", "2"}, true},
-      {{"seconds-start", "1", "info", "watch", "2"}, true},
-      {{"seconds-start", "MARK_OFF", "watch", "2"}, false},
-      {{"seconds-start", "5", "seconds-stop", "watch", "2"}, false},
-      {{"watch", "2"}, false},
+      {{"seconds-start", "MARK_INTERNAL", "watch", "3"}, true},
+      {{"seconds-start", "1", "info", "watch", "3"}, true},
+      {{"seconds-start", "MARK_OFF", "watch", "3"}, false},
+      {{"seconds-start", "5", "seconds-stop", "watch", "3"}, false},
+      {{"watch", "3"}, false},
   };
   for (const auto& Case : Cases) {
     Lines Arguments{"-c", "QX-1"};
@@ -773,10 +857,14 @@ TEST_F(Cli, MarksStartedByTheRunAreExpectedFromTheFirstSample) {
     const TRun R = Run(Arguments);
     EXPECT_EQ(R.Status, 0);
     const bool Reported =
-        R.Err.find("qx_synch_cli: 1600 мс: счёт меток секунд стоит на 0 уже 1600 мс;") !=
-        std::string::npos;
+        R.Err.find(
+            "qx_synch_cli: 2600 мс: метки секунд запущены 2600 мс назад, но ни одной нет; "
+            "счёт стоит на 0\n") != std::string::npos;
     EXPECT_EQ(Reported, Case.Reported) << Case.Steps[1] << "\n" << R.Err;
-    EXPECT_EQ(R.Err.ends_with("; метки секунд не шли\n"), !Case.Reported) << R.Err;
+    EXPECT_NE(R.Err.find(Case.Reported ? "сбоев счёта секунд 1:" : "сбоев счёта секунд 0:"),
+              std::string::npos)
+        << R.Err;
+    EXPECT_TRUE(R.Err.ends_with("; метки секунд не шли\n")) << R.Err;
   }
 }
 
@@ -798,13 +886,13 @@ TEST_F(Cli, ADoubleMarkAndACountGoingBackAreReportedTheWrapIsNot) {
   EXPECT_EQ(
       Reports,
       (Lines{"qx_synch_cli: 1000 мс: счёт меток секунд пошёл назад (0 → 65535)",
-             "qx_synch_cli: 3100 мс: счёт меток секунд вырос на 2 за 100 мс (1 → 3)",
-             "qx_synch_cli: 3100 мс: счёт меток секунд 3 разошёлся с часами больше чем на одну "
-             "метку: ожидалось 1, расхождение +2",
-             "qx_synch_cli: 4000 мс: счёт меток секунд пошёл назад (3 → 2)",
-             "qx_synch_cli: итог: отсчётов 51 за 5000 мс; сбоев счёта секунд 4: остановок 0, "
-             "скачков 1, откатов 2, расхождений с часами 1; расхождение с часами в конце -1, "
-             "наибольшее +2"}))
+             "qx_synch_cli: 3100 мс: лишних меток секунд: 2; счёт 1 → 3 за 100 мс; по часам "
+             "ожидалось 1, расхождение +2",
+             "qx_synch_cli: 4000 мс: счёт меток секунд пошёл назад (3 → 2); по часам ожидалось 1, "
+             "расхождение +1",
+             "qx_synch_cli: итог: отсчётов 51 за 5000 мс; сбоев счёта секунд 3: пропусков 0, "
+             "лишних 1, остановок 0, откатов 2, неверного хода 0, запусков без меток 0; "
+             "расхождение с часами в конце 0, наибольшее +2; пропущено меток: 1"}))
       << R.Err;
 }
 
@@ -818,11 +906,32 @@ TEST_F(Cli, CtrlCEndsAWatchWithItsSummaryAndTheStepsAfterItRun) {
   EXPECT_EQ(SplitLines(R.Out).size(), 25u);  // 0 to 2400 ms
   const Lines Err = SplitLines(R.Err);
   EXPECT_EQ(Err[Err.size() - 2],
-            "qx_synch_cli: итог: отсчётов 25 за 2400 мс; сбоев счёта секунд 0: остановок 0, "
-            "скачков 0, откатов 0, расхождений с часами 0; расхождение с часами в конце 0, "
-            "наибольшее 0");
+            "qx_synch_cli: итог: отсчётов 25 за 2400 мс; сбоев счёта секунд 0: пропусков 0, "
+            "лишних 0, остановок 0, откатов 0, неверного хода 0, запусков без меток 0; "
+            "расхождение с часами в конце 0, наибольшее 0");
   EXPECT_EQ(Err.back(), "СТОП СЕКУНД!!!!");
   EXPECT_EQ(Fake.Calls.back().Function, EZmk::StopSecondMark);
+
+  // The data end with the summary, which says the signal ended the watch.
+  for (const char* Format : {"csv", "json"}) {
+    Interrupt::Clear();
+    TScriptedClock Fresh;
+    CountsFollow(Fresh, [](int64_t Ms) {
+      if (Ms >= 2500) Interrupt::Request();
+      return static_cast<uint32_t>(Ms / 1000);
+    });
+    const TRun Data =
+        ::Run({"--format", Format, "-c", "QX-1", "seconds-start", "5", "watch", "0"}, Fresh);
+    EXPECT_EQ(Data.Status, 0) << Data.Err;
+    const Lines Out = SplitLines(Data.Out);
+    ASSERT_FALSE(Out.empty());
+    EXPECT_TRUE(Out.back().starts_with(std::string(Format) == "csv" ? "summary,QX-1,2400,2,"
+                                                                    : "{\"record\":\"summary\""))
+        << Out.back();
+    EXPECT_TRUE(
+        Out.back().ends_with(std::string(Format) == "csv" ? ",signal" : "\"end\":\"signal\"}"))
+        << Out.back();
+  }
 }
 
 TEST_F(Cli, AFailedListingIsAFailedStepWithItsCodeAndNoCrateIsTrusted) {
@@ -880,12 +989,13 @@ TEST_F(Cli, ADescribedScanOpensEachCrateAndTellsWhatItIs) {
        "QX-1: ZMK-C, USB, серия QX, имитация\nA-2: ZMK-A, TCP/IP, не серии QX, имитация\n"
        "DOWN: не открылся (ZMK_Open: -9), имитация\n"
        "ODD: неизвестный (код 40), неизвестный (код 7), не серии QX, имитация\n"},
-      {"csv",
-       CsvHeader +
-           "crate,QX-1,,,,yes,30,ZMK_TYPE_C,ZMK-C,1,ZMK_IFACE_USB,USB,yes,,,,,,,,,,,,\n"
-           "crate,A-2,,,,yes,10,ZMK_TYPE_A,ZMK-A,2,ZMK_IFACE_TCPIP,TCP/IP,no,,,,,,,,,,,,\n"
-           "crate,DOWN,,,,yes,,,,,,,,ZMK_Open,-9,,,,,,,,,,\n"
-           "crate,ODD,,,,yes,40,,неизвестный (код 40),7,,неизвестный (код 7),no,,,,,,,,,,,,\n"},
+      {"csv", CsvHeader + "crate,QX-1,,,,yes,30,ZMK_TYPE_C,ZMK-C,1,ZMK_IFACE_USB,USB,yes,,,,,,,,,,,"
+                          ",,,,,,,,,,,,,,,\n"
+                          "crate,A-2,,,,yes,10,ZMK_TYPE_A,ZMK-A,2,ZMK_IFACE_TCPIP,TCP/"
+                          "IP,no,,,,,,,,,,,,,,,,,,,,,,,,,,\n"
+                          "crate,DOWN,,,,yes,,,,,,,,ZMK_Open,-9,,,,,,,,,,,,,,,,,,,,,,,,\n"
+                          "crate,ODD,,,,yes,40,,неизвестный (код 40),7,,неизвестный (код "
+                          "7),no,,,,,,,,,,,,,,,,,,,,,,,,,,\n"},
       {"json",
        "{\"record\":\"crate\",\"serial\":\"QX-1\",\"simulated\":true,\"type_code\":30,\"type_"
        "name\":"
@@ -924,13 +1034,13 @@ TEST_F(Cli, ADescribedScanOpensEachCrateAndTellsWhatItIs) {
 
 TEST_F(Cli, QuietKeepsTheControllersLinesOffStderrButNotTheProgramsOwn) {
   CountsFollow(Clock, [](int64_t) { return 0u; });
-  TRun R = Run({"-q", "-c", "QX-1", "seconds-start", "5", "watch", "2"});
+  TRun R = Run({"-q", "-c", "QX-1", "seconds-start", "5", "watch", "3"});
   EXPECT_EQ(R.Status, 0);
   for (const std::string& Line : SplitLines(R.Err))
     EXPECT_TRUE(Line.starts_with("qx_synch_cli: ")) << Line;
-  EXPECT_NE(R.Err.find("счёт меток секунд стоит"), std::string::npos) << R.Err;  // health
+  EXPECT_NE(R.Err.find("но ни одной нет"), std::string::npos) << R.Err;  // health
   EXPECT_NE(R.Err.find("итог:"), std::string::npos) << R.Err;
-  EXPECT_EQ(SplitLines(R.Out).size(), 21u);
+  EXPECT_EQ(SplitLines(R.Out).size(), 31u);
 
   Fake.Script(EZmk::Config, -6);
   R = Run({"--quiet", "-c", "QX-1", "pins", "0", "0", "0", "0", "0", "0", "on"});
@@ -950,11 +1060,11 @@ TEST_F(Cli, SerialsWithControlCharactersStayOneLineAndCsvAndJsonCarryThemExactly
             "Нашёлся крейт: A\\x0AТип: X\nНашёлся крейт: B\\x0DC\n"
             "Нашёлся крейт: E\\x1B[2J\\x7F\\\nВсего крейтов: 3\n");
   R = Run({"--format", "csv", "scan"});
-  EXPECT_EQ(
-      R.Out,
-      CsvHeader +
-          "crate,\"A\nТип: X\",,,,no,,,,,,,,,,,,,,,,,,,\ncrate,\"B\rC\",,,,no,,,,,,,,,,,,,,,,,,,\n"
-          "crate,\"E\x1b[2J\x7f\\\",,,,no,,,,,,,,,,,,,,,,,,,\n");
+  EXPECT_EQ(R.Out, CsvHeader +
+                       "crate,\"A\nТип: "
+                       "X\",,,,no,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,\ncrate,\"B\rC\",,,,no,,,,,,,,,,,"
+                       ",,,,,,,,,,,,,,,,,,,,,,\n"
+                       "crate,\"E\x1b[2J\x7f\\\",,,,no,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,\n");
   R = Run({"--format", "json", "scan"});
   EXPECT_EQ(R.Out,
             "{\"record\":\"crate\",\"serial\":\"A\\u000aТип: X\",\"simulated\":false}\n"

@@ -18,6 +18,15 @@
 #include "ui/qx_synch.h"
 #include "zmksim/zmksim.h"
 
+namespace {
+
+// Sync health reads the stand-in's clock, which only the test moves.
+int64_t StandInMs() {
+  return ZmkSim_Now();
+}
+
+}  // namespace
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool Sanitized = true;
 #elif defined(__has_feature)
@@ -57,7 +66,7 @@ class TFormE2ETest : public QObject {
   void init() { ZmkSim_Reset(); }
 
   void anOperatorSession() {
-    TForm1 Form;
+    TForm1 Form(nullptr, StandInMs);
     Form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&Form));
 
@@ -94,7 +103,8 @@ class TFormE2ETest : public QObject {
                                   "Параметры установлены!!",
                                   "ЗАПУСК СЕКУНД!!!!",
                                   "СТАРТ!!!",
-                                  "СТОП СЕКУНД!!!!"};
+                                  "СТОП СЕКУНД!!!!",
+                                  "Итог секундных меток: 3 метки за 3 с, сбоев нет"};
     QStringList Tail;
     for (int I = Form.LOG->count() - Expected.size(); I < Form.LOG->count(); ++I)
       Tail << Form.LOG->item(I)->text();
@@ -106,7 +116,7 @@ class TFormE2ETest : public QObject {
   // A long shift: over 70,000 simulated seconds of internal second marks, with
   // the window ticking all along and a start mark now and then.
   void aLongShiftWrapsTheSecondsAndKeepsEveryLine() {
-    TForm1 Form;
+    TForm1 Form(nullptr, StandInMs);
     Form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&Form));
     QTest::mouseClick(Form.Button1, Qt::LeftButton);

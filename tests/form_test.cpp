@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -717,6 +718,101 @@ class TFormTest : public QObject {
     QCOMPARE(
         LogLines(Form->LOG),
         (QStringList{"СТАРТ!!!", "Незапустились метки СЕКУНД!, ошибка: -5", "ЗАПУСК СЕКУНД!!!!"}));
+  }
+
+  // While the second marks the operator started run, the timer's readings
+  // are judged against the clock: each fault one log line, and stopping the
+  // marks one summary line. The clock is the test's; the timer's own ticks
+  // are stopped and each 100 ms tick is made here.
+  void secondMarkFaultsAndTheirSummaryGoIntoTheLog() {
+    // Marks 300 ms into each second from the start: mark K at 300 + (K - 1) * 1000.
+    const auto Clean = [](int64_t Ms) { return Ms < 300 ? 0 : (Ms - 300) / 1000 + 1; };
+    const struct {
+      const char* Name;
+      std::function<int64_t(int64_t)> Count;
+      int64_t ToMs;
+      QStringList Lines;  // after "ЗАПУСК СЕКУНД!!!!", up to "СТОП СЕКУНД!!!!"
+      QString Summary;
+    } Cases[] = {
+        {"clean", Clean, 8000, {}, "Итог секундных меток: 8 меток за 8 с, сбоев нет"},
+        {"mark 5 missed",
+         [&](int64_t Ms) { return Clean(Ms) - (Clean(Ms) >= 5); },
+         8000,
+         {"Сбой секундных меток: пропущена 1 метка, счёт 5, ожидалось 6"},
+         "Итог секундных меток: 7 меток за 8 с, 1 сбой: пропуски 1; расхождение с часами в "
+         "конце -1"},
+        {"marks 5 to 9 missed, then the count goes on",
+         [&](int64_t Ms) { return Clean(Ms) < 5    ? Clean(Ms)
+                                  : Clean(Ms) < 10 ? 4
+                                                   : Clean(Ms) - 5; },
+         12000,
+         {"Сбой секундных меток: счёт стоит на 4 уже 2,3 с, пропущены 2 метки, ожидалось 6"},
+         "Итог секундных меток: 7 меток за 12 с, 1 сбой: остановки 1; расхождение с часами в "
+         "конце -5"},
+        {"mark 3 counted twice, mark 6 thrice",
+         [&](int64_t Ms) { return Clean(Ms) + (Clean(Ms) >= 3) + 2 * (Clean(Ms) >= 6); },
+         7000,
+         {"Сбой секундных меток: лишняя 1 метка, счёт 4, ожидалось 3",
+          "Сбой секундных меток: лишние 2 метки, счёт 9, ожидалось 6"},
+         "Итог секундных меток: 10 меток за 7 с, 2 сбоя: лишние 2; расхождение с часами в конце "
+         "+3"},
+        {"back from 5 to 2 half a second after mark 5",
+         [&](int64_t Ms) { return Clean(Ms) - 3 * (Ms >= 4800); },
+         6000,
+         {"Сбой секундных меток: счёт пошёл назад с 5 на 2, ожидалось 5"},
+         "Итог секундных меток: 3 метки за 6 с, 1 сбой: откаты 1; расхождение с часами в конце "
+         "-3"},
+        {"no mark at all (a cable unplugged)",
+         [](int64_t) { return 0; },
+         5000,
+         {"Сбой секундных меток: нет ни одной метки за 2,6 с после запуска, счёт 0"},
+         "Итог секундных меток: 0 меток за 5 с, 1 сбой: нет меток 1"},
+    };
+    for (const auto& Case : Cases) {
+      int64_t Now = 1000000;
+      Form = std::make_unique<TForm1>(nullptr, [&Now] { return Now; });
+      Form->Timer1->stop();
+      Scan();
+      Pick(0);
+      Form->N1Click();
+      Fake.Calls.clear();
+      Form->ComboBox8->setCurrentIndex(1);  // MARK_INTERNAL
+      QTest::mouseClick(Form->Button2, Qt::LeftButton);
+      const int64_t Start = Now;
+      for (int64_t Ms = 0; Ms <= Case.ToMs; Ms += 100) {
+        Now = Start + Ms;
+        Fake.SetMarkCounters(static_cast<uint32_t>(Case.Count(Ms) & 0xFFFF));
+        Form->Timer1Timer();
+      }
+      // The readings called nothing: the window forwards, the detector judges.
+      QCOMPARE(Fake.CallNames(), std::vector<std::string>{"StartSecondMark"});
+      QTest::mouseClick(Form->Button3, Qt::LeftButton);
+      const QStringList Want = QStringList{"ЗАПУСК СЕКУНД!!!!"} + Case.Lines +
+                               QStringList{"СТОП СЕКУНД!!!!", Case.Summary};
+      QVERIFY2(LogLines(Form->LOG) == Want,
+               qPrintable(QString(Case.Name) + ":\n" + LogLines(Form->LOG).join("\n")));
+      // Stopped: no more judging, and a second stop has no summary.
+      Fake.SetMarkCounters(0);
+      Form->Timer1Timer();
+      QTest::mouseClick(Form->Button3, Qt::LeftButton);
+      QCOMPARE(LogLines(Form->LOG).mid(Want.size()), QStringList{"СТОП СЕКУНД!!!!"});
+    }
+
+    // Marks that did not start, or MARK_OFF: nothing is judged.
+    for (const int Result : {-7, 0}) {
+      int64_t Now = 0;
+      Form = std::make_unique<TForm1>(nullptr, [&Now] { return Now; });
+      Form->Timer1->stop();
+      Scan();
+      Pick(0);
+      Form->N1Click();
+      Fake.Script(EZmk::StartSecondMark, Result);
+      Form->ComboBox8->setCurrentIndex(Result == 0 ? 0 : 1);
+      QTest::mouseClick(Form->Button2, Qt::LeftButton);
+      for (; Now <= 5000; Now += 100) Form->Timer1Timer();
+      QTest::mouseClick(Form->Button3, Qt::LeftButton);
+      QCOMPARE(LogLines(Form->LOG).size(), 2);
+    }
   }
 
   void stopTwiceIsTwoCallsAndTwoLines() {

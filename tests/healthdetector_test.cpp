@@ -1,11 +1,16 @@
-// The sync health detector on scripted counter sequences.
-#include "cli/healthdetector.h"
+// The sync health detector on scripted counter sequences: every fault pattern
+// at every phase of the marks within the second.
+#include "control/healthdetector.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
+
+using E = EHealthEvent;
 
 struct TSample {
   int64_t Ms;
@@ -13,14 +18,22 @@ struct TSample {
   int64_t Late = 0;  // how long after it was due the sample was taken
 };
 
-struct TExpected {
+struct TSeen {
   int64_t Ms;
   EHealthEvent Event;
+  int64_t Marks;
 };
 
+bool operator==(const TSeen& A, const TSeen& B) {
+  return A.Ms == B.Ms && A.Event == B.Event && A.Marks == B.Marks;
+}
+
+void PrintTo(const TSeen& S, std::ostream* Out) {
+  *Out << S.Ms << " ms " << HealthEventName(S.Event) << " " << S.Marks;
+}
+
 // Samples every 100 ms; Marks(Ms) gives the count at that time.
-template <typename F>
-std::vector<TSample> Every100(int64_t ToMs, F Marks) {
+std::vector<TSample> Every100(int64_t ToMs, const std::function<int64_t(int64_t)>& Marks) {
   std::vector<TSample> Samples;
   for (int64_t Ms = 0; Ms <= ToMs; Ms += 100)
     Samples.push_back({Ms, static_cast<uint16_t>(Marks(Ms))});
@@ -30,8 +43,8 @@ std::vector<TSample> Every100(int64_t ToMs, F Marks) {
 // The process stopped from just after FromMs until ToMs: the sample due next
 // is taken at ToMs, and sees the count the library's thread last wrote (at
 // FromMs); the library catches up before the sample after it.
-template <typename F>
-std::vector<TSample> PausedBetween(int64_t EndMs, int64_t FromMs, int64_t ToMs, F Marks) {
+std::vector<TSample> PausedBetween(int64_t EndMs, int64_t FromMs, int64_t ToMs,
+                                   const std::function<int64_t(int64_t)>& Marks) {
   std::vector<TSample> Samples;
   for (const TSample& S : Every100(EndMs, Marks)) {
     if (S.Ms <= FromMs || S.Ms > ToMs) Samples.push_back(S);
@@ -41,204 +54,250 @@ std::vector<TSample> PausedBetween(int64_t EndMs, int64_t FromMs, int64_t ToMs, 
   return Samples;
 }
 
-std::vector<TExpected> Events(THealthDetector& Detector, const std::vector<TSample>& Samples) {
-  std::vector<TExpected> Found;
-  for (const TSample& S : Samples)
-    for (const THealthReport& Report : Detector.Sample(S.Ms, S.Seconds, S.Late))
-      Found.push_back({Report.Ms, Report.Event});
-  return Found;
+struct TRun {
+  std::vector<TSeen> Seen;
+  std::vector<THealthReport> Reports;
+  std::vector<int64_t> Drifts;  // after each sample
+};
+
+TRun Feed(THealthDetector& Detector, const std::vector<TSample>& Samples) {
+  TRun Run;
+  for (const TSample& S : Samples) {
+    for (const THealthReport& Report : Detector.Sample(S.Ms, S.Seconds, S.Late)) {
+      Run.Seen.push_back({Report.Ms, Report.Event, Report.Marks});
+      Run.Reports.push_back(Report);
+    }
+    Run.Drifts.push_back(Detector.Drift());
+  }
+  return Run;
 }
 
-bool operator==(const TExpected& A, const TExpected& B) {
-  return A.Ms == B.Ms && A.Event == B.Event;
+// The first sample at or after Ms.
+int64_t Seen(int64_t Ms) {
+  return (Ms + 99) / 100 * 100;
 }
 
-void PrintTo(const TExpected& E, std::ostream* Out) {
-  *Out << E.Ms << " ms event " << static_cast<int>(E.Event);
-}
-
-using E = EHealthEvent;
-
-TEST(HealthDetector, ScriptedSequences) {
+TEST(HealthDetector, EveryPatternAtEveryPhase) {
+  // Marks arrive Phase ms into each second: mark K at Phase + K * 1000.
+  using TCount = std::function<int64_t(int64_t /*marks a clean source gave*/, int64_t /*Ms*/,
+                                       int64_t /*Phase*/)>;
+  struct TWant {
+    EHealthEvent Event;
+    int64_t AtMark;  // seen at the first sample after mark AtMark was due, plus Plus ms
+    int64_t Plus;
+    int64_t Marks;
+  };
   const struct {
     const char* Name;
-    bool Started;
-    std::vector<TSample> Samples;
-    std::vector<TExpected> Expected;
-    int64_t FinalDrift = 0, WorstDrift = 0, Behind = 0;
+    TCount Count;
+    std::vector<TWant> Want;
+    int64_t FinalDrift, WorstDrift;
+    int64_t Missed;
   } Cases[] = {
-      {"one a second", true, Every100(10000, [](int64_t Ms) { return Ms / 1000; }), {}},
-      {"one a second, first after 1.5 s",
-       true,
-       Every100(5000, [](int64_t Ms) { return Ms < 1500 ? 0 : 1 + (Ms - 1500) / 1000; }),
-       {},
-       -1,
-       -1},
-      {"slow: 20 marks in 30 s",
-       true,
-       Every100(30000, [](int64_t Ms) { return Ms / 1500; }),
-       {{4000, E::Drift}},
-       -10,
-       -10},
-      {"fast: 74 marks in 30 s",
-       true,
-       Every100(30000, [](int64_t Ms) { return Ms * 74 / 30000; }),
-       {{900, E::Drift}},
-       44,
-       44},
-      {"a missed mark: one fault, the count one behind to the end",
-       true,
-       Every100(8000, [](int64_t Ms) { return Ms < 3000 ? Ms / 1000 : Ms / 1000 - 1; }),
-       {{3600, E::Stall}},
+      {"clean", [](int64_t C, int64_t, int64_t) { return C; }, {}, 0, 0, 0},
+      {"mark 5 missed: one fault, -1 to the end",
+       [](int64_t C, int64_t, int64_t) { return C - (C >= 5); },
+       {{E::Missing, 6, 0, 1}},
        -1,
        -1,
        1},
-      {"two missed marks made up at once",
-       true,
-       Every100(8000, [](int64_t Ms) { return Ms < 3000   ? Ms / 1000
-                                              : Ms < 5000 ? 2
-                                                          : Ms / 1000; }),
-       {{3600, E::Stall},
-        {4000, E::Drift},
-        {5000, E::CaughtUp},
-        {5000, E::Jump},
-        {8000, E::DriftEnd}},
-       0,
-       -2},
-      {"stopped for good: one stall",
-       true,
-       Every100(10000, [](int64_t Ms) { return Ms < 2000 ? Ms / 1000 : 2; }),
-       {{3600, E::Stall}, {4000, E::Drift}},
-       -8,
-       -8,
-       7},
-      {"two stalls, each reported",
-       true,
-       Every100(12000, [](int64_t Ms) { return Ms < 2000   ? 1
-                                               : Ms < 6000 ? 2
-                                                           : 3; }),
-       {{1600, E::Stall}, {3000, E::Drift}, {3600, E::Stall}, {7600, E::Stall}},
-       -10,
-       -10,
-       9},
-      {"never started, never moving", false, Every100(5000, [](int64_t) { return 7; }), {}},
-      {"not started by the run, seen running, then stopping",
-       false,
-       Every100(6000, [](int64_t Ms) { return Ms < 3000 ? 10 + Ms / 1000 : 12; }),
-       {{3600, E::Stall}, {4000, E::Drift}},
-       -4,
-       -4,
-       3},
-      {"a double mark",
-       true,
-       Every100(4000, [](int64_t Ms) { return Ms < 2000 ? Ms / 1000 : Ms / 1000 + 1; }),
-       {{2000, E::Jump}},
-       1,
-       1},
-      {"the wrap",
-       true,
-       Every100(4000, [](int64_t Ms) { return (65534 + Ms / 1000) % 65536; }),
-       {}},
-      {"through the wrap with one more", false, {{0, 65535}, {100, 1}}, {{100, E::Jump}}},
-      {"back",
-       false,
-       {{0, 40}, {100, 41}, {1100, 12}, {2100, 13}},
-       {{1100, E::Backwards}, {1100, E::Drift}},
-       -30,
-       -30},
-      {"back across zero", false, {{0, 0}, {100, 65535}}, {{100, E::Backwards}}},
-      {"a late sample is judged with the next, over both",
-       true,
-       {{0, 5}, {100, 5}, {1100, 5, 900}, {1200, 7}},
-       {},
-       1,
-       1},
-      {"but the two may hold no more than their time",
-       true,
-       {{0, 5}, {100, 5}, {1100, 5, 900}, {1200, 8}},
-       {{1200, E::Jump}, {1200, E::Drift}},
-       2,
+      {"marks 5 and 6 missed: one stall of two marks",
+       [](int64_t C, int64_t, int64_t) { return C < 5   ? C
+                                                : C < 7 ? 4
+                                                        : C - 2; },
+       {{E::Stall, 4, 2300, 2}, {E::Resumed, 7, 0, 2}},
+       -2,
+       -2,
        2},
-      {"the program's own pause: no stall, no jump",
-       true,
-       PausedBetween(8000, 2050, 5150, [](int64_t Ms) { return Ms / 1000; }),
-       {{5150, E::Pause}}},
-      {"a pause does not hide marks that stopped meanwhile",
-       true,
-       PausedBetween(6000, 2050, 5150, [](int64_t Ms) { return Ms < 2000 ? Ms / 1000 : 2; }),
-       {{5150, E::Pause}, {5200, E::Stall}, {5200, E::Drift}},
-       -4,
-       -4,
-       3},
+      {"mark 5 counted twice",
+       [](int64_t C, int64_t, int64_t) { return C + (C >= 5); },
+       {{E::Double, 5, 0, 1}},
+       1,
+       1,
+       0},
+      {"an extra mark half a second after mark 5",
+       [](int64_t C, int64_t Ms, int64_t Phase) { return C + (Ms >= Phase + 5500); },
+       {{E::Double, 5, 500, 1}},
+       1,
+       1,
+       0},
+      {"mark 5 missed, mark 8 counted twice: made up",
+       [](int64_t C, int64_t, int64_t) { return C - (C >= 5) + (C >= 8); },
+       {{E::Missing, 6, 0, 1}, {E::Double, 8, 0, 1}},
+       0,
+       -1,
+       1},
+      {"stopped after mark 4: one stall",
+       [](int64_t C, int64_t, int64_t) { return std::min<int64_t>(C, 4); },
+       {{E::Stall, 4, 2300, 2}},
+       -7,
+       -7,
+       7},
+      {"back by 3 half a second after mark 5",
+       [](int64_t C, int64_t Ms, int64_t Phase) { return C - 3 * (Ms >= Phase + 5500); },
+       {{E::Backwards, 5, 500, 3}},
+       -3,
+       -3,
+       0},
   };
-  for (const auto& Case : Cases) {
-    THealthDetector Detector(Case.Started);
-    EXPECT_EQ(Events(Detector, Case.Samples), Case.Expected) << Case.Name;
-    int Faults = 0;
-    for (const auto& X : Case.Expected)
-      Faults += X.Event == E::Stall || X.Event == E::Jump || X.Event == E::Backwards ||
-                X.Event == E::Drift;
-    EXPECT_EQ(Detector.Faults(), Faults) << Case.Name;
-    EXPECT_EQ(Detector.Samples(), static_cast<int>(Case.Samples.size())) << Case.Name;
-    EXPECT_EQ(Detector.Behind(), Case.Behind) << Case.Name;
-    const std::string Summary = Detector.Summary();
-    if (Detector.Running()) {
-      EXPECT_EQ(Detector.Drift(), Case.FinalDrift) << Case.Name;
-      auto Signed = [](int64_t V) {
-        std::string Text = std::to_string(V);
-        if (V > 0) Text.insert(Text.begin(), '+');
-        return Text;
-      };
-      EXPECT_NE(Summary.find("в конце " + Signed(Case.FinalDrift) + ", наибольшее " +
-                             Signed(Case.WorstDrift)),
-                std::string::npos)
-          << Case.Name << ": " << Summary;
+  for (const int64_t Phase : {0, 100, 250, 500, 750, 990}) {
+    for (const auto& Case : Cases) {
+      const std::string Name = std::string(Case.Name) + " at phase " + std::to_string(Phase);
+      THealthDetector Detector(0);
+      const auto Clean = [Phase](int64_t Ms) { return Ms < Phase ? 0 : (Ms - Phase) / 1000; };
+      // To where mark 11 is surely due and mark 12 not yet.
+      const TRun Run = Feed(Detector, Every100(Seen(Phase + 11000) + 500, [&](int64_t Ms) {
+                              return Case.Count(Clean(Ms), Ms, Phase);
+                            }));
+      std::vector<TSeen> Want;
+      for (const TWant& W : Case.Want)
+        Want.push_back({Seen(Phase + W.AtMark * 1000) + W.Plus, W.Event, W.Marks});
+      EXPECT_EQ(Run.Seen, Want) << Name;
+      // A report carries the drift it leaves: the first fault's is its own.
+      for (const THealthReport& Report : Run.Reports) {
+        EXPECT_TRUE(Report.Known) << Name;
+        EXPECT_EQ(Report.Expected, Report.To - Report.Drift) << Name;
+      }
+      if (!Run.Reports.empty()) {
+        const THealthReport& First = Run.Reports.front();
+        const int64_t Own = First.Event == E::Double ? First.Marks : -First.Marks;
+        EXPECT_EQ(First.Drift, Own) << Name;
+      }
+      EXPECT_EQ(Detector.Drift(), Case.FinalDrift) << Name;
+      EXPECT_EQ(Detector.WorstDrift(), Case.WorstDrift) << Name;
+      EXPECT_EQ(Detector.Missed(), Case.Missed) << Name;
+      EXPECT_EQ(Detector.Faults(), static_cast<int>(std::count_if(
+                                       Want.begin(), Want.end(),
+                                       [](const TSeen& S) { return IsHealthFault(S.Event); })))
+          << Name;
+      // The drift of each sample: 0 up to the first fault, whatever the phase.
+      const int64_t FirstFault = Want.empty() ? 1 << 30 : Want.front().Ms;
+      for (size_t I = 0; I < Run.Drifts.size(); ++I) {
+        if (static_cast<int64_t>(I) * 100 >= FirstFault - 1000) break;
+        EXPECT_EQ(Run.Drifts[I], 0) << Name << " at " << I * 100 << " ms";
+      }
+      if (Case.FinalDrift == -1) {  // a missed mark reads -1 from its report on
+        for (size_t I = static_cast<size_t>(FirstFault / 100); I < Run.Drifts.size(); ++I)
+          EXPECT_EQ(Run.Drifts[I], -1) << Name << " at " << I * 100 << " ms";
+      }
     }
   }
 }
 
-TEST(HealthDetector, ReportsAndSummaryText) {
-  THealthDetector Detector(true);
-  auto Texts = [&Detector](int64_t Ms, uint16_t Seconds, int64_t Late = 0) {
-    std::vector<std::string> Found;
-    for (const THealthReport& Report : Detector.Sample(Ms, Seconds, Late))
-      Found.push_back(std::string(Report.Name()) + ": " + Report.Text());
-    return Found;
-  };
-  using T = std::vector<std::string>;
-  EXPECT_EQ(Texts(0, 4), T{});
-  EXPECT_EQ(Texts(1500, 4), T{});  // exactly 1.5 s is not more than 1.5 s
-  EXPECT_EQ(Texts(1600, 4), T{"stall: 1600 мс: счёт меток секунд стоит на 4 уже 1600 мс; "
-                              "пропущено меток: 1; по часам ожидалось 5, расхождение -1"});
-  EXPECT_EQ(Texts(1700, 6),
-            (T{"caught-up: 1700 мс: счёт меток секунд 6 нагнал пропущенные метки; по часам "
-               "ожидалось 5, расхождение +1",
-               "jump: 1700 мс: счёт меток секунд вырос на 2 за 100 мс (4 → 6)"}));
-  EXPECT_EQ(Texts(1800, 1),
-            (T{"backwards: 1800 мс: счёт меток секунд пошёл назад (6 → 1)",
-               "drift: 1800 мс: счёт меток секунд 1 разошёлся с часами больше чем на одну метку: "
-               "ожидалось 5, расхождение -4"}));
-  EXPECT_EQ(Texts(4000, 6, 1600),
-            T{"pause: 4000 мс: программа сама стояла 1600 мс (приостановлена или машина не "
-              "давала ей работать); счёт крейта за это время не оценивается"});
-  // Judged over both samples, against the last one judged.
-  EXPECT_EQ(Texts(4100, 9), T{"jump: 4100 мс: счёт меток секунд вырос на 8 за 2300 мс (1 → 9)"});
-  EXPECT_EQ(Texts(5000, 9), T{});
-  EXPECT_EQ(Texts(7000, 11), T{});  // within one, but not yet for 3 s
-  EXPECT_EQ(Texts(7100, 11), T{"drift-end: 7100 мс: счёт меток секунд 11 снова сходится с "
-                               "часами: ожидалось 11, расхождение 0"});
-  EXPECT_EQ(
-      Detector.Summary(),
-      "итог: отсчётов 10 за 7100 мс; сбоев счёта секунд 5: остановок 1, скачков 2, откатов 1, "
-      "расхождений с часами 1; расхождение с часами в конце 0, наибольшее -4; программа "
-      "сама стояла 1 раз, всего 1600 мс");
+// A source that keeps a wrong rate is flagged once, when it has lost or
+// gained a whole mark on the clock: at 1 % off, near 100 s.
+TEST(HealthDetector, WrongRateFlaggedOnceAtAWholeMark) {
+  for (const int64_t Phase : {0, 250, 500, 750}) {
+    for (const int64_t Period : {1010, 990}) {
+      THealthDetector Detector(0);
+      const TRun Run = Feed(Detector, Every100(300000, [&](int64_t Ms) {
+                              return Ms < Phase ? 0 : (Ms - Phase) / Period;
+                            }));
+      const std::string Name =
+          "period " + std::to_string(Period) + " at phase " + std::to_string(Phase);
+      ASSERT_EQ(Run.Seen.size(), 1u) << Name;
+      EXPECT_EQ(Run.Seen[0].Event, E::Rate) << Name;
+      EXPECT_EQ(Run.Seen[0].Marks, Period > 1000 ? -1 : 1) << Name;
+      EXPECT_GE(Run.Seen[0].Ms, 90000) << Name;
+      EXPECT_LE(Run.Seen[0].Ms, 110000) << Name;
+    }
+  }
+  // Marks 30 % apart from a second: a whole mark within a few seconds.
+  THealthDetector Slow(0);
+  const TRun Run = Feed(Slow, Every100(30000, [](int64_t Ms) { return Ms / 1300; }));
+  ASSERT_EQ(Run.Seen.size(), 1u);
+  EXPECT_EQ(Run.Seen[0].Event, E::Rate);
+  EXPECT_EQ(Run.Seen[0].Ms, 6500);  // mark 5, 1200 ms late
+}
 
-  THealthDetector Idle(false);
-  Idle.Sample(0, 0);
-  Idle.Sample(100, 0);
-  EXPECT_EQ(Idle.Summary(),
-            "итог: отсчётов 2 за 100 мс; сбоев счёта секунд 0: остановок 0, скачков 0, откатов 0, "
-            "расхождений с часами 0; метки секунд не шли");
+TEST(HealthDetector, ScriptedSequences) {
+  const struct {
+    const char* Name;
+    std::optional<int64_t> Started;
+    std::vector<TSample> Samples;
+    std::vector<TSeen> Want;
+    int64_t FinalDrift = 0;
+  } Cases[] = {
+      {"started, never a mark: no marks, once",
+       0,
+       Every100(10000, [](int64_t) { return 7; }),
+       {{2600, E::NoMarks, 0}}},
+      {"started before the watch: the deadline counts from the start",
+       -2000,
+       Every100(3000, [](int64_t) { return 0; }),
+       {{600, E::NoMarks, 0}}},
+      {"the first mark just within 2.5 s",
+       0,
+       Every100(6000, [](int64_t Ms) { return Ms < 2500 ? 0 : 1 + (Ms - 2500) / 1000; }),
+       {}},
+      {"never started, never moving", std::nullopt, Every100(5000, [](int64_t) { return 7; }), {}},
+      {"not started by the run, seen running, then stopping",
+       std::nullopt,
+       Every100(6000, [](int64_t Ms) { return Ms < 3000 ? 10 + Ms / 1000 : 12; }),
+       {{4300, E::Stall, 2}},
+       -3},
+      {"through the wrap", 0, Every100(6000, [](int64_t Ms) { return 65534 + Ms / 1000; }), {}},
+      {"through the wrap with one more",
+       std::nullopt,
+       {{0, 65534}, {900, 65534}, {1000, 65535}, {1900, 65535}, {2000, 1}},
+       {{2000, E::Double, 1}},
+       1},
+      {"back across zero", std::nullopt, {{0, 0}, {100, 65535}}, {{100, E::Backwards, 1}}},
+      {"a late sample is judged with the next, over both",
+       0,
+       {{0, 5}, {900, 5}, {1000, 6}, {1100, 6}, {3000, 6, 1800}, {3100, 8}},
+       {{3000, E::Pause, 1800}},
+       0},
+      {"but the two may hold no more than their time",
+       0,
+       {{0, 5}, {900, 5}, {1000, 6}, {1100, 6}, {2100, 6, 900}, {2200, 9}},
+       {{2200, E::Double, 2}},
+       2},
+      {"the program's own pause: an event, no fault",
+       0,
+       PausedBetween(8000, 2050, 5150, [](int64_t Ms) { return Ms / 1000; }),
+       {{5150, E::Pause, 3050}}},
+      {"a pause does not hide marks that stopped meanwhile",
+       0,
+       PausedBetween(6000, 2050, 5150, [](int64_t Ms) { return Ms < 2000 ? Ms / 1000 : 2; }),
+       {{5150, E::Pause, 3050}, {5200, E::Stall, 2}},
+       -3},
+  };
+  for (const auto& Case : Cases) {
+    THealthDetector Detector(Case.Started);
+    std::vector<TSeen> Seen;
+    for (const TSample& S : Case.Samples)
+      for (const THealthReport& Report : Detector.Sample(S.Ms, S.Seconds, S.Late))
+        Seen.push_back(
+            {Report.Ms, Report.Event, Report.Event == E::Pause ? Report.Span : Report.Marks});
+    EXPECT_EQ(Seen, Case.Want) << Case.Name;
+    EXPECT_EQ(Detector.Samples(), static_cast<int>(Case.Samples.size())) << Case.Name;
+    EXPECT_EQ(Detector.Drift(), Case.FinalDrift) << Case.Name;
+  }
+}
+
+TEST(HealthDetector, ReadOut) {
+  THealthDetector Detector(0);
+  Detector.Sample(0, 65530);
+  EXPECT_FALSE(Detector.Running());
+  Detector.Sample(300, 65531);  // the phase: a mark between 200 and 300 ms
+  Detector.Sample(1300, 65532);
+  ASSERT_TRUE(Detector.Running());
+  // The mark due at 4300 ms does not come.
+  for (int64_t Ms = 1400; Ms <= 9300; Ms += 100)
+    Detector.Sample(Ms, static_cast<uint16_t>(65531 + (Ms - 300) / 1000 - (Ms >= 4300)));
+  // Expected is unwrapped: past 65535 it goes on counting.
+  EXPECT_EQ(Detector.Seconds(), 3);
+  EXPECT_EQ(Detector.Expected(), 65540);
+  EXPECT_EQ(Detector.Drift(), -1);
+  EXPECT_EQ(Detector.Counted(), 9);
+  EXPECT_EQ(Detector.Count(E::Missing), 1);
+  EXPECT_EQ(Detector.Faults(), 1);
+  EXPECT_EQ(Detector.LastMs(), 9300);
+  std::vector<std::string> Names;
+  for (size_t I = 0; I < HealthEventKinds; ++I) Names.push_back(HealthEventName(static_cast<E>(I)));
+  EXPECT_EQ(Names, (std::vector<std::string>{"missing", "double", "stall", "backwards", "rate",
+                                             "no_marks", "resumed", "pause"}));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <chrono>
 #include <exception>
 
 #include "accessibleroles.h"
@@ -59,9 +60,17 @@ TComboBox* NewList(QWidget* Parent, const char* Name, const QRect& Place,
   return List;
 }
 
+std::function<int64_t()> SteadyMs() {
+  return [] {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  };
+}
+
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), Controller(*this) {
+TForm1::TForm1(QWidget* parent, std::function<int64_t()> NowMs)
+    : QWidget(parent), Controller(*this), Health(*this, NowMs ? std::move(NowMs) : SteadyMs()) {
   InstallAccessibleRoles();
   setObjectName("Form1");
   setWindowTitle("ZMK-QX_SYNCH");
@@ -251,6 +260,7 @@ void TForm1::Button1Click() {
 
 void TForm1::ComboBox1Change() {
   Handle([this] {
+    Health.Dropped();
     if (Controller.SelectCrate(ComboBox1->currentIndex()))
       QX_PAN->setVisible(Controller.IsQxSeries());
   });
@@ -272,6 +282,7 @@ void TForm1::Timer1Timer() {
       };
       Show(Edit1, Counts->Seconds);
       if (Show(Edit2, Counts->Starts)) TellStarts();
+      Health.Reading(Counts->Seconds);
     }
   });
 }
@@ -302,11 +313,20 @@ void TForm1::Button5Click() {
 }
 
 void TForm1::Button2Click() {
-  Handle([this] { Controller.StartSecondMarks(ComboBox8->currentIndex()); });
+  Handle([this] {
+    const int32_t Source = ComboBox8->currentIndex();
+    if (Controller.StartSecondMarks(Source) != 0) return;
+    const auto Counts = Controller.ReadMarkCounters();
+    Health.Started(Source, Counts ? std::optional<uint16_t>(Counts->Seconds) : std::nullopt);
+  });
 }
 
 void TForm1::Button3Click() {
-  Handle([this] { Controller.StopSecondMarks(); });
+  Handle([this] {
+    Controller.StopSecondMarks();
+    // The record of the marks ends here, whatever the crate answered.
+    Health.Stopped();
+  });
 }
 
 void TForm1::Button4Click() {

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "combobox.h"
 #include "control/cratecontroller.h"
 #include "control/logsink.h"
+#include "control/markhealth.h"
 #include "groupbox.h"
 #include "loglist.h"
 #include "panel.h"
@@ -27,7 +30,11 @@ class TForm1 : public QWidget, public ILogSink {
   Q_OBJECT
 
  public:
-  explicit TForm1(QWidget* parent = nullptr);
+  // NowMs: the steady clock sync health reads (tests give their own).
+  explicit TForm1(QWidget* parent = nullptr, std::function<int64_t()> NowMs = nullptr);
+
+  // Sync health of the second marks the operator started.
+  const TMarkHealth& MarkHealth() const { return Health; }
 
   void Add(const std::string& Line) override;
 
@@ -85,4 +92,5 @@ class TForm1 : public QWidget, public ILogSink {
 
   TAnnouncer* Announcer = nullptr;  // the log's new lines to a screen reader
   TCrateController Controller;
+  TMarkHealth Health;
 };

@@ -1,0 +1,46 @@
+// One `watch` step: the mark counters sampled at whole multiples of the
+// interval on the watch's clock, each sample judged by the health detector
+// and written as data with its reports, the reports also on stderr, and the
+// summary at the end, in the data and on stderr, whatever ended the watch.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "control/cratecontroller.h"
+#include "control/healthdetector.h"
+#include "dataoutput.h"
+#include "watchclock.h"
+
+class TWatch {
+ public:
+  enum class EEnd { Complete, Signal, Fault, Error };
+  // "complete", "signal", "fault", "error": as the summary record names it.
+  static const char* EndName(EEnd End);
+
+  // Say: a message of the program's own on stderr.
+  TWatch(const TCrateController& Controller, TDataOutput& Output, IWatchClock& Clock,
+         std::function<void(const std::string&)> Say);
+
+  // LengthMs 0: until a signal. MarksStarted: when an earlier step started
+  // second marks (nothing if none did, or they were stopped since).
+  // FailOnFault: the first fault ends the watch.
+  EEnd Run(int64_t LengthMs, int64_t IntervalMs, bool FailOnFault,
+           std::optional<std::chrono::steady_clock::time_point> MarksStarted);
+
+  // Called with the detector after each sample is judged (a read-out of the
+  // health as it stands, for whoever publishes it).
+  void OnSample(std::function<void(const THealthDetector&)> Observer) {
+    Observe = std::move(Observer);
+  }
+
+ private:
+  const TCrateController& Controller;
+  TDataOutput& Output;
+  IWatchClock& Clock;
+  std::function<void(const std::string&)> Say;
+  std::function<void(const THealthDetector&)> Observe;
+};
