@@ -5,11 +5,16 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
 // Stall to Drift are the crate's faults; the rest are events around them.
 enum class EHealthEvent { Stall, Jump, Backwards, Drift, DriftEnd, CaughtUp, Pause };
+// Every kind, for those that list them all (the metrics' fault kinds).
+inline constexpr EHealthEvent AllHealthEvents[] = {
+    EHealthEvent::Stall,    EHealthEvent::Jump,     EHealthEvent::Backwards, EHealthEvent::Drift,
+    EHealthEvent::DriftEnd, EHealthEvent::CaughtUp, EHealthEvent::Pause};
 
 struct THealthReport {
   EHealthEvent Event;
@@ -78,5 +83,5 @@ class THealthDetector {
   int64_t WithinSinceMs = -1;  // since when a drift is back within one
   int64_t WorstDrift = 0;
   int64_t PausedMs = 0;
-  int Counts[7] = {};
+  int Counts[std::size(AllHealthEvents)] = {};
 };
