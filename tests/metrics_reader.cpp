@@ -24,7 +24,8 @@ std::string ReadAll(HANDLE Handle) {
   std::string Text;
   char Buffer[4096];
   DWORD Got = 0;
-  while (ReadFile(Handle, Buffer, sizeof Buffer, &Got, nullptr) && Got > 0) Text.append(Buffer, Got);
+  while (ReadFile(Handle, Buffer, sizeof Buffer, &Got, nullptr) && Got > 0)
+    Text.append(Buffer, Got);
   return Text;
 }
 
