@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Two watches of qx_synch_cli, one crate with slow marks, into one textfile
+"""Two watches of qx_synch_cli, one crate losing its second mark, into one textfile
 folder; Debian's node_exporter and Prometheus, started here on free ports of
 127.0.0.1, read them. Checks the files with promtool, node_exporter's page,
 a PromQL query's answer and the fault alert firing for the faulty crate only.
@@ -104,8 +104,8 @@ scrape_configs:
     wait_for("Prometheus ready", lambda: "Ready" in get(base + "/-/ready"))
 
     watches = {}
-    for serial, period in ((CLEAN, "1000"), (FAULTY, "2500")):
-        env = dict(os.environ, ZMKSIM_MARK_PERIOD_MS=period)
+    for serial, missed in ((CLEAN, "0"), (FAULTY, "2")):
+        env = dict(os.environ, ZMKSIM_MISS_MARK=missed)
         watches[serial] = start([CLI, "-q", "--metrics-file",
                                  os.path.join(textfile, f"qx_synch-{serial}.prom"), "-o",
                                  os.path.join(work, serial + ".txt"), "-c", serial,
@@ -114,7 +114,7 @@ scrape_configs:
 
     faulty = f'serial="{FAULTY}"'
     wait_for("the faulty crate's fault count in Prometheus",
-             lambda: query(base, f"sum(qx_synch_health_faults_total{{{faulty}}}) >= 2"))
+             lambda: query(base, f"sum(qx_synch_health_faults_total{{{faulty}}}) >= 1"))
     alerts = wait_for("the fault alert firing", lambda: [
         a for a in json.loads(get(base + "/api/v1/alerts"))["data"]["alerts"]
         if a["labels"]["alertname"] == "QxSynchHealthFault" and a["state"] == "firing"])
@@ -147,10 +147,11 @@ scrape_configs:
     assert drift <= -1, drift
     faults = {r["metric"]["serial"]: float(r["value"][1])
               for r in answers["sum by (serial) (qx_synch_health_faults_total)"]}
-    assert faults[FAULTY] >= 2 and faults[CLEAN] == 0, faults
+    assert faults[FAULTY] >= 1 and faults[CLEAN] == 0, faults
 
     note("alerts.json", json.dumps(alerts, indent=1) + "\n")
     assert {a["labels"]["serial"] for a in alerts} == {FAULTY}, alerts
+    assert "stall" in {a["labels"]["kind"] for a in alerts}, alerts
     rules = json.loads(get(base + "/api/v1/rules"))["data"]["groups"][0]["rules"]
     assert all(r["health"] == "ok" for r in rules), rules
 
