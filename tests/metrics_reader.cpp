@@ -51,6 +51,10 @@ std::string Stamp(const std::string& Text) {
   return Text.substr(Space + 1, End - Space - 1);
 }
 
+double Seconds(const std::string& Stamp) {
+  return Stamp.empty() ? 0 : std::stod(Stamp);
+}
+
 bool Whole(const std::string& Text) {
   return Text.starts_with("# HELP qx_synch_info ") && Text.ends_with("\n") &&
          Text.find("\nqx_synch_program_pauses_total{serial=\"QX-C-000117\",type=\"ZMK-C\"} ") !=
@@ -102,19 +106,34 @@ int wmain(int argc, wchar_t** argv) {
   }
   for (int Try = 0; Try < 100 && GetFileAttributesW(File.c_str()) == INVALID_FILE_ATTRIBUTES; ++Try)
     Sleep(50);
+  // The first file is the watch's first sample: where its 7 seconds began.
+  const double Began = Seconds(Stamp(ReadByName()));
 
   Hold(FILE_SHARE_READ | FILE_SHARE_WRITE, "reader sharing read and write (as Go's os.Open)");
   Hold(FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, "reader sharing delete too");
+
+  // Held from its sixth second for 1.5 s, across the end of the watch: its
+  // last write waits for the reader to let go.
+  while (Seconds(Stamp(ReadByName())) < Began + 6) Sleep(20);
+  const HANDLE Last = OpenShared(FILE_SHARE_READ | FILE_SHARE_WRITE);
+  Sleep(1500);
+  const bool Waiting = WaitForSingleObject(Process.hProcess, 0) == WAIT_TIMEOUT;
+  CloseHandle(Last);
+  std::printf("held across the end (from %.3f s of the watch): qx_synch_cli %s\n",
+              Seconds(Stamp(ReadByName())) - Began,
+              Waiting ? "still running when let go" : "had ended");
+  Check(Waiting, "the last write waits for the reader");
 
   Check(WaitForSingleObject(Process.hProcess, 20000) == WAIT_OBJECT_0, "the watch ended");
   DWORD Status = 1;
   GetExitCodeProcess(Process.hProcess, &Status);
   std::printf("qx_synch_cli.exe exit status %lu\n", Status);
   Check(Status == 0, "exit status 0");
-  const std::string Last = ReadByName();
-  Check(Last.find("\nqx_synch_watch_running{serial=\"QX-C-000117\",type=\"ZMK-C\"} 0\n") !=
+  const std::string Final = ReadByName();
+  Check(Final.find("\nqx_synch_watch_running{serial=\"QX-C-000117\",type=\"ZMK-C\"} 0\n") !=
             std::string::npos,
         "the last file says the watch ended");
+  Check(Seconds(Stamp(Final)) >= Began + 7, "the last file is the watch's last sample");
   int Others = 0;
   WIN32_FIND_DATAW Found;
   const HANDLE Search = FindFirstFileW((Folder + L"\\*").c_str(), &Found);
@@ -126,6 +145,6 @@ int wmain(int argc, wchar_t** argv) {
     FindClose(Search);
   }
   Check(Others == 0, "nothing left beside the file");
-  std::printf("--- the last file\n%s", Last.c_str());
+  std::printf("--- the last file\n%s", Final.c_str());
   return Failures == 0 ? 0 : 1;
 }
