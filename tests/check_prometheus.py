@@ -9,6 +9,7 @@ With NOTES_DIR, what was seen is written there as well."""
 import ctypes
 import json
 import os
+import shutil
 import signal
 import socket
 import subprocess
@@ -75,8 +76,7 @@ def note(name, text):
             f.write(text)
 
 
-def main():
-    work = tempfile.mkdtemp(prefix="qx-prometheus-")
+def main(work):
     textfile = os.path.join(work, "textfile")
     os.mkdir(textfile)
     logs = {name: open(os.path.join(work, name + ".log"), "w")
@@ -169,8 +169,9 @@ scrape_configs:
     print("ok")
 
 
+work = tempfile.mkdtemp(prefix="qx-prometheus-")
 try:
-    main()
+    main(work)
 finally:
     for child in children:
         if child.poll() is None:
@@ -179,3 +180,4 @@ finally:
             except ProcessLookupError:
                 pass
         child.wait()
+    shutil.rmtree(work, ignore_errors=True)
