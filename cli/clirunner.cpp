@@ -4,8 +4,10 @@
 #include <QString>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "control/boundlibrary.h"
+#include "control/cratecodes.h"
 #include "interrupt.h"
 #include "stepparser.h"
 #include "watch.h"
@@ -78,12 +80,14 @@ const char* CallOf(EStep Kind) {
 
 }  // namespace
 
-TCliRunner::TCliRunner(std::FILE* Out, std::FILE* Err, IWatchClock& Clock, const TCommand& Command)
+TCliRunner::TCliRunner(std::FILE* Out, std::FILE* Err, IWatchClock& Clock, const TCommand& Command,
+                       TMetricsFile* Metrics)
     : Err(Err),
       Clock(Clock),
       IntervalMs(Command.IntervalMs),
       FailOnFault(Command.FailOnFault),
       Output(Out, Command.Format),
+      Metrics(Metrics),
       Quiet(Command.Quiet),
       Controller(*this) {}
 
@@ -120,6 +124,17 @@ int TCliRunner::Main(const QStringList& Arguments, std::FILE* Out, std::FILE* Er
 
 int TCliRunner::RunCommand(const TCommand& Command, std::FILE* Out, std::FILE* Err,
                            IWatchClock& Clock) {
+  // A metrics file that cannot be made is known before any crate is touched.
+  std::optional<TMetricsFile> Metrics;
+  if (!Command.MetricsPath.empty()) {
+    Metrics.emplace(Command.MetricsPath);
+    if (!Metrics->Probe()) {
+      TConsoleWriter(Err).Write("qx_synch_cli: не удалось записать метрики в «" +
+                                TDataOutput::Visible(Command.MetricsPath) + "»: " +
+                                TDataOutput::Visible(Metrics->Failure()) + "; крейт не открыт\n");
+      return StepFailed;
+    }
+  }
   std::FILE* File = nullptr;
   if (!Command.OutputPath.empty()) {
     errno = 0;
@@ -135,7 +150,7 @@ int TCliRunner::RunCommand(const TCommand& Command, std::FILE* Out, std::FILE* E
   int Status;
   bool ErrLost;
   {
-    TCliRunner Runner(File ? File : Out, Err, Clock, Command);
+    TCliRunner Runner(File ? File : Out, Err, Clock, Command, Metrics ? &*Metrics : nullptr);
     Status = Runner.Run(Command);
     ErrLost = Lost(Runner.Err);
   }
@@ -145,6 +160,8 @@ int TCliRunner::RunCommand(const TCommand& Command, std::FILE* Out, std::FILE* E
                               "»: " + std::strerror(errno) + "\n");
     Status = StepFailed;
   }
+  // The record went on; the dashboard missed it.
+  if (Metrics && Metrics->Failed() && Status == Ok) Status = StepFailed;
   // The log and the reports are part of what a run gives: lost, the run failed.
   if (ErrLost && Status == Ok) Status = StepFailed;
   return Status;
@@ -315,8 +332,46 @@ bool TCliRunner::RunStep(const TStep& Step) {
   return false;
 }
 
+TMetricsSample TCliRunner::Figures(const THealthDetector& Health, const TSampleRecord& Record,
+                                   bool Watching) const {
+  TMetricsSample Sample;
+  Sample.Serial = Crate.Serial;
+  Sample.Type = CrateTypeText(Crate.TypeCode);
+  Sample.Version = QCoreApplication::applicationVersion().toStdString();
+  Sample.Library = LibraryFile;
+  Sample.Simulated = Crate.Simulated;
+  Sample.Watching = Watching;
+  Sample.Seconds = Record.Seconds;
+  Sample.Starts = Record.Starts;
+  Sample.MarksRunning = Health.Running();
+  Sample.Expected = Health.Expected();
+  Sample.Drift = Health.Drift();
+  for (size_t Kind = 0; Kind < HealthEventKinds; ++Kind) {
+    const auto Event = static_cast<EHealthEvent>(Kind);
+    if (IsHealthFault(Event))
+      Sample.Faults.emplace_back(HealthEventName(Event), Health.Count(Event));
+  }
+  Sample.Pauses = Health.Count(EHealthEvent::Pause);
+  Sample.LastSampleUtcMs = Record.UtcMs;
+  return Sample;
+}
+
 bool TCliRunner::Watch(int64_t LengthMs) {
   TWatch Watch(Controller, Output, Clock, [this](const std::string& Line) { Say(Line); });
+  if (Metrics) {
+    Metrics->Restart();
+    if (LibraryFile.empty()) LibraryFile = BoundLibraryFile();
+    Watch.OnSample([this](const THealthDetector& Health, const TSampleRecord& Record) {
+      if (const std::string Failure = Metrics->Sampled(Figures(Health, Record, true), Record.Ms);
+          !Failure.empty())
+        Say(Failure);
+    });
+    Watch.OnEnd([this](const THealthDetector& Health, const TSampleRecord& Record) {
+      if (const std::string Failure = Metrics->Ended(Figures(Health, Record, false));
+          !Failure.empty())
+        Say(Failure);
+    });
+  }
   const TWatch::EEnd End = Watch.Run(LengthMs, IntervalMs, FailOnFault, MarksStarted);
   Faulted = End == TWatch::EEnd::Fault;
   if (Faulted) Say("сбой счёта секунд при --fail-on-fault: работа завершена с кодом 3");

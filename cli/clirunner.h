@@ -13,14 +13,17 @@
 #include "commandline.h"
 #include "consolewriter.h"
 #include "control/cratecontroller.h"
+#include "control/healthdetector.h"
 #include "dataoutput.h"
+#include "metricsfile.h"
 #include "watchclock.h"
 
 class TCliRunner final : public ILogSink {
  public:
   enum EStatus : int { Ok = 0, StepFailed = 1, UsageError = 2, HealthFault = 3 };
 
-  TCliRunner(std::FILE* Out, std::FILE* Err, IWatchClock& Clock, const TCommand& Command);
+  TCliRunner(std::FILE* Out, std::FILE* Err, IWatchClock& Clock, const TCommand& Command,
+             TMetricsFile* Metrics = nullptr);
 
   // The whole program: reads the command line, runs it, gives the exit status.
   static int Main(const QStringList& Arguments, std::FILE* Out, std::FILE* Err, IWatchClock& Clock);
@@ -40,6 +43,8 @@ class TCliRunner final : public ILogSink {
   bool Watch(int64_t LengthMs);
   bool OutputHolds();
   TCrateRecord Described(const std::string& Serial) const;
+  TMetricsSample Figures(const THealthDetector& Health, const TSampleRecord& Record,
+                         bool Watching) const;
   void Say(const std::string& Message);
 
   TConsoleWriter Err;
@@ -48,6 +53,8 @@ class TCliRunner final : public ILogSink {
   bool FailOnFault;
   bool Faulted = false;  // a health fault ended the run
   TDataOutput Output;
+  TMetricsFile* Metrics;  // --metrics-file, if given
+  std::string LibraryFile;
   bool Quiet;
   TCrateController Controller;  // after what its log writes to
   TCrateRecord Crate;           // the crate the steps run on

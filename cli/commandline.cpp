@@ -105,8 +105,13 @@ TCommand ParseCommandLine(const QStringList& Arguments) {
   const QCommandLineOption FailOption("fail-on-fault",
                                       "Сбой счёта секунд завершает работу с кодом 3; следующие "
                                       "шаги не выполняются.");
+  const QCommandLineOption MetricsOption(
+      "metrics-file",
+      "Показатели watch для Prometheus (текстовый формат 0.0.4) в файл FILE, заменяемый целиком "
+      "раз в секунду и в конце; для textfile-сборщика node_exporter или windows_exporter.",
+      "FILE");
   Parser.addOptions({VersionOption, CrateOption, FormatOption, DescribeOption, QuietOption,
-                     IntervalOption, OutputOption, FailOption});
+                     IntervalOption, OutputOption, FailOption, MetricsOption});
   Parser.addPositionalArgument("scan", "Серийные номера найденных крейтов, по одному в строке.",
                                "scan |");
   Parser.addPositionalArgument("STEP", "Шаги набора для открытого крейта (см. ниже).",
@@ -156,6 +161,12 @@ TCommand ParseCommandLine(const QStringList& Arguments) {
     if (Command.OutputPath.empty()) return Usage("пустое имя файла после -o");
   }
   Command.FailOnFault = Parser.isSet(FailOption);
+  if (Parser.values(MetricsOption).size() > 1)
+    return Usage(Repeated(Arguments, "--metrics-file", Parser.values(MetricsOption)));
+  if (Parser.isSet(MetricsOption)) {
+    Command.MetricsPath = Restored(Arguments, Parser.value(MetricsOption));
+    if (Command.MetricsPath.empty()) return Usage("пустое имя файла после --metrics-file");
+  }
 
   std::vector<std::string> Positional;
   for (const QString& Word : Parser.positionalArguments())
@@ -168,6 +179,8 @@ TCommand ParseCommandLine(const QStringList& Arguments) {
         return Usage("после scan ничего не ожидается, дано «" + Positional[1] + "»");
       return Usage("«" + Positional[0] + "» без -c SERIAL; команды: scan или -c SERIAL STEP...");
     }
+    if (!Command.MetricsPath.empty())
+      return Usage("--metrics-file пишет показатели шага watch, а scan их не даёт");
     Command.Action = TCommand::Scan;
     return Command;
   }
@@ -182,5 +195,9 @@ TCommand ParseCommandLine(const QStringList& Arguments) {
   if (auto* Error = std::get_if<std::string>(&Steps)) return Usage(*Error);
   Command.Action = TCommand::Crate;
   Command.Steps = std::move(std::get<std::vector<TStep>>(Steps));
+  if (!Command.MetricsPath.empty() &&
+      std::none_of(Command.Steps.begin(), Command.Steps.end(),
+                   [](const TStep& Step) { return Step.Kind == EStep::Watch; }))
+    return Usage("--metrics-file пишет показатели шага watch, а шагов watch нет");
   return Command;
 }

@@ -19,6 +19,7 @@ struct TCommand {
   bool Quiet = false;        // the controller's lines kept off stderr
   int64_t IntervalMs = 100;  // between a watch's samples
   std::string OutputPath;    // the data into this file; empty: stdout
+  std::string MetricsPath;   // a watch's figures for Prometheus into this file; empty: none
   bool FailOnFault = false;  // a health fault ends the run
   std::string Text;          // Help: what to print; UsageError: the message
 };

@@ -60,7 +60,7 @@ TWatch::EEnd TWatch::Run(int64_t LengthMs, int64_t IntervalMs, bool FailOnFault,
     Record.Drift = Health.Drift();
     Record.Behind = Health.Behind();
     Record.Health.clear();
-    if (Observe) Observe(Health);
+    if (Observe) Observe(Health, Record);
     bool Fault = false;
     for (const THealthReport& Report : Reports) {
       Say(HealthText::Report(Report));
@@ -92,6 +92,7 @@ TWatch::EEnd TWatch::Run(int64_t LengthMs, int64_t IntervalMs, bool FailOnFault,
     }
   }
   Interrupt::EndWatch();
+  if (ObserveEnd) ObserveEnd(Health, Record);
   Say(HealthText::Summary(Health));
   if (!Cut) Output.Summary(Health, Clock.UtcMs(), EndName(End));
   return End;

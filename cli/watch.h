@@ -31,16 +31,17 @@ class TWatch {
   EEnd Run(int64_t LengthMs, int64_t IntervalMs, bool FailOnFault,
            std::optional<std::chrono::steady_clock::time_point> MarksStarted);
 
-  // Called with the detector after each sample is judged (a read-out of the
-  // health as it stands, for whoever publishes it).
-  void OnSample(std::function<void(const THealthDetector&)> Observer) {
-    Observe = std::move(Observer);
-  }
+  // A read-out of the health as it stands, for whoever publishes it: the
+  // detector and the sample after each sample is judged, and once more when
+  // the watch has ended.
+  using TObserver = std::function<void(const THealthDetector&, const TSampleRecord&)>;
+  void OnSample(TObserver Observer) { Observe = std::move(Observer); }
+  void OnEnd(TObserver Observer) { ObserveEnd = std::move(Observer); }
 
  private:
   const TCrateController& Controller;
   TDataOutput& Output;
   IWatchClock& Clock;
   std::function<void(const std::string&)> Say;
-  std::function<void(const THealthDetector&)> Observe;
+  TObserver Observe, ObserveEnd;
 };

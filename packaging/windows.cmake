@@ -87,6 +87,7 @@ install(FILES ${QX_QTBASE_RU} DESTINATION translations)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE copyright DESTINATION .)
 # The operator's instructions in the folder, the ZIP's too.
 install(FILES README-windows.txt DESTINATION . RENAME README.txt)
+install(FILES prometheus/qx_synch.rules.yml DESTINATION share/qx-synch/prometheus)
 
 # The debug information apart, as a -dbgsym package has it on Debian: the
 # build's binaries keep theirs (the tests run them there); the installed

@@ -11,6 +11,7 @@ packages=(
   fonts-liberation2 fonts-dejavu-core
   xvfb xauth xdotool x11-utils openbox dbus-daemon at-spi2-core python3-pyatspi orca speech-dispatcher speech-dispatcher-espeak-ng libqt6svg6
   desktop-file-utils dpkg-dev file lintian appstream man-db
+  prometheus prometheus-node-exporter systemd
 )
 for group in "$@"; do
   case "$group" in

@@ -312,6 +312,18 @@ for period, says in (("1200", "идут медленнее часов"), ("405",
     check(r.returncode == 3 and len(reports) == 1 and says in reports[0] and
           "СТОП СЕКУНД" not in r.stderr, f"marks every {period} ms", r)
 
+# One mark lost (ZMKSIM_MISS_MARK): exactly one fault, a missed mark, and the
+# drift -1 at the end; a value that is no mark number is reported and ignored.
+r = cli("-c", "QX-7", "seconds-start", "MARK_INTERNAL", "watch", "4.5",
+        extra_env={"ZMKSIM_MISS_MARK": "2"})
+summary = own_messages(r)[-1]
+check(r.returncode == 0 and "сбоев счёта секунд 1: пропусков 1," in summary and "в конце -1" in summary and
+      "пропущено меток: 1" in summary, "ZMKSIM_MISS_MARK=2", r)
+r = cli("-c", "QX-7", "seconds-start", "MARK_INTERNAL", "watch", "2.5",
+        extra_env={"ZMKSIM_MISS_MARK": "x"})
+check(r.returncode == 0 and "zmksim: ZMKSIM_MISS_MARK=x is no mark number" in r.stderr and
+      "сбоев счёта секунд 0:" in own_messages(r)[-1], "ZMKSIM_MISS_MARK=x", r)
+
 # Outputs that cannot be written fail the run; a closed stdout is not written over.
 # (Closed, descriptor 1 would be the next file opened, Qt's event descriptor among them.)
 r = cli("scan", stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=lambda: os.close(1),

@@ -62,7 +62,8 @@ for f in bin/qx_synch bin/qx_synch_cli lib/qx-synch/libzmkapi.so share/applicati
          share/icons/hicolor/scalable/apps/org.qxsynch.QxSynch.svg \
          share/metainfo/org.qxsynch.QxSynch.metainfo.xml share/man/man1/qx_synch.1.gz \
          share/man/man1/qx_synch_cli.1.gz share/bash-completion/completions/qx_synch_cli \
-         share/doc/qx-synch/copyright share/doc/qx-synch/changelog.gz; do
+         share/doc/qx-synch/copyright share/doc/qx-synch/changelog.gz \
+         share/qx-synch/prometheus/qx_synch.rules.yml lib/systemd/system/qx_synch-watch@.service; do
   [ -f "$root/$f" ] || fail "missing $f"
 done
 ls "$root"/lib/*.so* >/dev/null 2>&1 && fail "a library in the system's library folder"

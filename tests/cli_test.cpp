@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -16,6 +19,7 @@
 #include "cli/codetable.h"
 #include "cli/duration.h"
 #include "cli/interrupt.h"
+#include "cli/metricsfile.h"
 #include "cli/stepparser.h"
 #include "cli/watch.h"
 #include "control/boundlibrary.h"
@@ -403,6 +407,11 @@ TEST_F(Cli, UsageErrorsNameTheValueAndWhatIsAcceptedAndCallNothing) {
       {{"--interval", "0", "-c", "QX-1", "watch", "1"}, "неверный промежуток «0» для --interval"},
       {{"--interval", "25h", "-c", "QX-1", "watch", "1"}, "«25h» для --interval"},
       {{"-o", "", "-c", "QX-1", "info"}, "пустое имя файла после -o"},
+      {{"--metrics-file", "", "-c", "QX-1", "watch", "1"}, "пустое имя файла после --metrics-file"},
+      {{"--metrics-file", "a.prom", "-c", "QX-1", "info"}, "а шагов watch нет"},
+      {{"--metrics-file", "a.prom", "scan"}, "а scan их не даёт"},
+      {{"--metrics-file", "a", "--metrics-file=b", "-c", "QX-1", "watch", "1"},
+       "--metrics-file указан несколько раз: «a», «b»"},
       // The bound the message gives is the one the parser holds to.
       {{"-c", "QX-1", "watch", "4294967296"},
        "неверная длительность «4294967296» для DURATION в шаге «watch»; допустимы секунды (2, "
@@ -596,7 +605,7 @@ TEST_F(Cli, AWatchHandsItsDetectorToAnObserverAfterEachSample) {
   {
     TDataOutput Output(File, EFormat::Csv);
     TWatch Watch(Controller, Output, Clock, [](const std::string&) {});
-    Watch.OnSample([&Seen](const THealthDetector& Health) {
+    Watch.OnSample([&Seen](const THealthDetector& Health, const TSampleRecord&) {
       Seen.emplace_back(Health.Samples(), Health.Running() ? Health.Expected() : -1);
     });
     EXPECT_EQ(Watch.Run(2000, 100, false, std::nullopt), TWatch::EEnd::Complete);
@@ -1112,6 +1121,165 @@ TEST_F(Cli, AClosedPipeEndsTheOutputQuietlyAndTheSetUpGoesOn) {
   EXPECT_EQ(Fake.Calls.back().Function, EZmk::StopSecondMark);
 }
 #endif
+
+std::string FileText(const QString& Path) {
+  QFile File(Path);
+  if (!File.open(QIODevice::ReadOnly)) return "(none)";
+  return File.readAll().toStdString();
+}
+
+// The value of the first line that begins with Series.
+std::string Value(const std::string& Text, const std::string& Series) {
+  for (const std::string& Line : SplitLines(Text))
+    if (Line.starts_with(Series)) return Line.substr(Line.rfind(' ') + 1);
+  return "(missing)";
+}
+
+TEST_F(Cli, TheMetricsFileIsReplacedOnceASecondAndAtTheEndWithTheDetectorsFigures) {
+  QTemporaryDir Dir;
+  const QString Path = Dir.filePath("qx.prom");
+  const std::string Running = "qx_synch_watch_running{", Stamp = "qx_synch_last_sample_timestamp";
+  int Checked = 0;
+  // The mark due at 3 s never comes. What a collector would find at each
+  // wake-up: the sample of the last whole second, the watch running.
+  Clock.OnWake = [&](int64_t Ms) {
+    Fake.SetMarkCounters(static_cast<uint32_t>(Ms < 3000 ? Ms / 1000 : Ms / 1000 - 1));
+    const std::string Text = FileText(Path);
+    const int64_t Written = (Ms - 100) / 1000 * 1000;
+    EXPECT_EQ(Value(Text, Stamp), std::to_string(1798182000 + Written / 1000) + ".000") << Ms;
+    EXPECT_EQ(Value(Text, Running), "1") << Ms;
+    ++Checked;
+  };
+  const TRun R = Run({"--metrics-file", Path.toStdString(), "-q", "-c", "QX-1", "seconds-start",
+                      "5", "watch", "4.5"});
+  EXPECT_EQ(R.Status, 0) << R.Err;
+  EXPECT_EQ(Checked, 45);
+  EXPECT_EQ(SplitLines(R.Out).size(), 46u);  // the record is whole beside it
+  const std::string Crate = "{serial=\"QX-1\",type=\"ZMK-C\"}";
+  EXPECT_EQ(FileText(Path),
+            "# HELP qx_synch_info The program and the crate library of the watch.\n"
+            "# TYPE qx_synch_info gauge\n"
+            "qx_synch_info{serial=\"QX-1\",type=\"ZMK-C\",version=\"9.8.7\",library=\"" +
+                TMetricsFile::LabelValue(BoundLibraryFile()) +
+                "\",simulated=\"false\"} 1\n"
+                "# HELP qx_synch_watch_running 1 while the watch runs, 0 after its end.\n"
+                "# TYPE qx_synch_watch_running gauge\n"
+                "qx_synch_watch_running" +
+                Crate +
+                " 0\n"
+                "# HELP qx_synch_last_sample_timestamp_seconds Wall time of the watch's last "
+                "sample, seconds since 1970-01-01 UTC.\n"
+                "# TYPE qx_synch_last_sample_timestamp_seconds gauge\n"
+                "qx_synch_last_sample_timestamp_seconds" +
+                Crate +
+                " 1798182004.500\n"
+                "# HELP qx_synch_second_marks The crate's second-mark count as read.\n"
+                "# TYPE qx_synch_second_marks gauge\n"
+                "qx_synch_second_marks" +
+                Crate +
+                " 3\n"
+                "# HELP qx_synch_start_marks The crate's start-mark count as read.\n"
+                "# TYPE qx_synch_start_marks gauge\n"
+                "qx_synch_start_marks" +
+                Crate +
+                " 0\n"
+                "# HELP qx_synch_second_marks_expected The second-mark count the clock expects, "
+                "once marks run.\n"
+                "# TYPE qx_synch_second_marks_expected gauge\n"
+                "qx_synch_second_marks_expected" +
+                Crate +
+                " 4\n"
+                "# HELP qx_synch_drift_marks The second-mark count less the count the clock "
+                "expects, once marks run.\n"
+                "# TYPE qx_synch_drift_marks gauge\n"
+                "qx_synch_drift_marks" +
+                Crate +
+                " -1\n"
+                "# HELP qx_synch_health_faults_total Health faults of the second-mark count in "
+                "this watch, by kind.\n"
+                "# TYPE qx_synch_health_faults_total counter\n"
+                "qx_synch_health_faults_total{serial=\"QX-1\",type=\"ZMK-C\",kind=\"missing\"} 1\n"
+                "qx_synch_health_faults_total{serial=\"QX-1\",type=\"ZMK-C\",kind=\"double\"} 0\n"
+                "qx_synch_health_faults_total{serial=\"QX-1\",type=\"ZMK-C\",kind=\"stall\"} 0\n"
+                "qx_synch_health_faults_total{serial=\"QX-1\",type=\"ZMK-C\",kind=\"backwards\"} "
+                "0\n"
+                "qx_synch_health_faults_total{serial=\"QX-1\",type=\"ZMK-C\",kind=\"rate\"} 0\n"
+                "qx_synch_health_faults_total{serial=\"QX-1\",type=\"ZMK-C\",kind=\"no_marks\"} 0\n"
+                "# HELP qx_synch_program_pauses_total Times the program itself stood too long to "
+                "judge the count, in this watch.\n"
+                "# TYPE qx_synch_program_pauses_total counter\n"
+                "qx_synch_program_pauses_total" +
+                Crate + " 0\n");
+  // Nothing of the writes is left beside it.
+  EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"qx.prom"});
+}
+
+TEST_F(Cli, BeforeMarksAreKnownToRunTheFileHasNoExpectationAndNoDrift) {
+  QTemporaryDir Dir;
+  const QString Path = Dir.filePath("qx.prom");
+  const TRun R = Run({"--metrics-file", Path.toStdString(), "-c", "QX-1", "watch", "0.5"});
+  EXPECT_EQ(R.Status, 0) << R.Err;
+  const std::string Text = FileText(Path);
+  EXPECT_EQ(Value(Text, "qx_synch_second_marks{"), "0");
+  EXPECT_EQ(Value(Text, "qx_synch_drift_marks{"), "(missing)");
+  EXPECT_EQ(Value(Text, "qx_synch_second_marks_expected{"), "(missing)");
+  EXPECT_NE(Text.find("# TYPE qx_synch_drift_marks gauge\n"), std::string::npos);
+}
+
+TEST_F(Cli, AMetricsFileThatCannotBeMadeEndsTheRunBeforeTheCrateIsTouched) {
+  QTemporaryDir Dir;
+  for (const QString& Path : {Dir.filePath("missing/qx.prom"), Dir.path()}) {
+    Fake.Calls.clear();
+    const TRun R = Run({"--metrics-file", Path.toStdString(), "-c", "QX-1", "watch", "1"});
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_TRUE(Fake.Calls.empty());
+    EXPECT_TRUE(R.Err.starts_with("qx_synch_cli: не удалось записать метрики в «" +
+                                  Path.toStdString() + "»: "))
+        << R.Err;
+    EXPECT_EQ(R.Out, "");
+  }
+}
+
+TEST_F(Cli, AMetricsWriteThatKeepsFailingIsAFailedRunAndTheRecordGoesOn) {
+  // The folder goes away at 1.5 s; it comes back at 4.5 s or not at all.
+  const struct {
+    int64_t BackAtMs;
+    int Status;
+  } Cases[] = {{4500, 0}, {-1, 1}};
+  for (const auto& Case : Cases) {
+    QTemporaryDir Top;
+    const QString Folder = Top.filePath("textfile"), Path = Folder + "/qx.prom";
+    ASSERT_TRUE(QDir().mkpath(Folder));
+    TScriptedClock Clock;
+    Clock.OnWake = [&](int64_t Ms) {
+      Fake.SetMarkCounters(static_cast<uint32_t>(Ms / 1000));
+      if (Ms == 1500) QDir(Folder).removeRecursively();
+      if (Ms == Case.BackAtMs) QDir().mkpath(Folder);
+    };
+    const TRun R = ::Run({"--metrics-file", Path.toStdString(), "-q", "-c", "QX-1", "seconds-start",
+                          "5", "watch", "8", "seconds-stop"},
+                         Clock);
+    EXPECT_EQ(R.Status, Case.Status) << R.Err;
+    EXPECT_EQ(SplitLines(R.Out).size(), 81u);
+    EXPECT_EQ(Fake.Count(EZmk::StopSecondMark), 1) << "the steps after the watch run";
+    const std::string Said = "qx_synch_cli: не удалось записать метрики в «" + Path.toStdString();
+    const size_t At = R.Err.find(Said);
+    if (Case.Status == 0) {
+      EXPECT_EQ(At, std::string::npos) << R.Err;
+      EXPECT_EQ(Value(FileText(Path), "qx_synch_watch_running{"), "0");
+    } else {
+      ASSERT_NE(At, std::string::npos) << R.Err;
+      EXPECT_EQ(R.Err.find(Said, At + 1), std::string::npos) << "said once: " << R.Err;
+    }
+    Fake.Calls.clear();
+  }
+}
+
+TEST(MetricsFile, LabelValuesEscapeBackslashQuoteAndLineFeedOnly) {
+  EXPECT_EQ(TMetricsFile::LabelValue("QX-1"), "QX-1");
+  EXPECT_EQ(TMetricsFile::LabelValue("C:\\zmk\\zmkapi.dll"), "C:\\\\zmk\\\\zmkapi.dll");
+  EXPECT_EQ(TMetricsFile::LabelValue("A\"B\nC\tЦЕХ"), "A\\\"B\\nC\tЦЕХ");
+}
 
 #ifdef __linux__
 TEST_F(Cli, AnOutputThatCannotBeWrittenIsAFailedStep) {

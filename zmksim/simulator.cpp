@@ -41,6 +41,26 @@ int64_t ReadPeriodMs() {
 
 const int64_t PeriodMs = ReadPeriodMs();
 
+// ZMKSIM_MISS_MARK=N: the Nth second mark after each start of the second
+// marks never comes, a crate that lost one mark, for the programs' checks of
+// a missed mark. 0 or unset: none is lost.
+int64_t ReadMissedMark() {
+  const char* Setting = std::getenv("ZMKSIM_MISS_MARK");
+  if (!Setting || !*Setting) return 0;
+  char* End = nullptr;
+  errno = 0;
+  const long long Value = std::strtoll(Setting, &End, 10);
+  if (errno != 0 || *End != '\0' || Value < 0 || Value > 2147483647 ||
+      !(*Setting >= '0' && *Setting <= '9')) {
+    std::cerr << "zmksim: ZMKSIM_MISS_MARK=" << Setting
+              << " is no mark number (0 to 2147483647); no mark is lost\n";
+    return 0;
+  }
+  return Value;
+}
+
+const int64_t MissedMark = ReadMissedMark();
+
 void StoreHandle(TCrateConnection& Record, uint32_t Handle) {
   const uint32_t Check = Handle ^ CheckMask;
   std::memcpy(Record.Private0, Magic, sizeof Magic);
@@ -215,7 +235,11 @@ void TSimulator::AdvanceTo(int64_t Ms) {
     bool Changed = false;
     if (Connection.SecondSource != MARK_OFF) {
       const int64_t Phase = EdgePhaseMs(Connection.SecondSource, Connection.SecondStartMs);
-      const int64_t Marks = EdgesBetween(Phase, NowMs, Ms);
+      const int64_t Edges = EdgesBetween(Phase, NowMs, Ms);
+      const bool Misses = MissedMark > Connection.SecondMarksDue &&
+                          MissedMark <= Connection.SecondMarksDue + Edges;
+      Connection.SecondMarksDue += Edges;
+      const int64_t Marks = Edges - (Misses ? 1 : 0);
       if (Marks > 0) {
         const uint32_t Low = (Connection.Counters + static_cast<uint32_t>(Marks % 65536)) & 0xFFFFu;
         Connection.Counters = (Connection.Counters & 0xFFFF0000u) | Low;
@@ -378,6 +402,7 @@ int32_t TSimulator::StartSecondMark(TCrateConnection* Record, int32_t Source) {
     if (!ValidSource(Source)) return ZMKSIM_E_BAD_SOURCE;
     Connection.SecondSource = Source;
     Connection.SecondStartMs = NowMs;
+    Connection.SecondMarksDue = 0;
     Wake.notify_all();
     return ZMK_OK;
   });

@@ -51,6 +51,7 @@ class TSimulator {
     size_t Crate = 0;
     int32_t SecondSource = 0;  // MARK_OFF: no second marks
     int64_t SecondStartMs = 0;
+    int64_t SecondMarksDue = 0;  // edges since the second marks were started
     int32_t PendingStart = 0;  // external start mark waiting for its edge
     uint32_t Counters = 0;     // what MarkCounters was last set to
   };
