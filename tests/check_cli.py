@@ -285,7 +285,7 @@ check(blocked and p.returncode == 0 and "итог:" in log.text() and log.text()
       and data.endswith(b"\n"), f"SIGTERM with a stalled reader: blocked {blocked}, status "
       f"{p.returncode}, {len(data)} bytes of data, stderr:\n{log.text()}")
 
-# The program stopped (SIGSTOP) and continued: its own pause, never the crate's stall or jump.
+# The program stopped (SIGSTOP) and continued: its own pause, never the crate's stall or double mark.
 p = subprocess.Popen([program, "-c", "QX-7", "seconds-start", "MARK_INTERNAL", "watch", "0", "seconds-stop"],
                      env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 log = Lines(p)
