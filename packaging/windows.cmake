@@ -244,6 +244,13 @@ if(BUILD_TESTING AND CMAKE_CROSSCOMPILING)
                    $<TARGET_FILE:lacking_zmkapi> $<TARGET_FILE:run_as_typed>)
   set_tests_properties(windows_installer_library_under_wine PROPERTIES TIMEOUT 600
                        ENVIRONMENT "WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix-installer;WINEDLLOVERRIDES=winemenubuilder.exe=d")
+  # The installer's pages, gone through from the keyboard; their screenshots kept.
+  add_test(NAME windows_installer_pages_under_wine
+           COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-installer-pages-check.sh ${PROJECT_BINARY_DIR}
+                   ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:maker_like_zmkapi> $<TARGET_FILE:lacking_zmkapi>
+                   ${PROJECT_BINARY_DIR}/installer-pages)
+  set_tests_properties(windows_installer_pages_under_wine PROPERTIES TIMEOUT 600
+                       ENVIRONMENT "WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix-pages;WINEDLLOVERRIDES=winemenubuilder.exe=d")
   add_test(NAME windows_window_under_wine
            COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-window-check.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
                    $<TARGET_FILE:qx_synch> ${PROJECT_BINARY_DIR}/qx_synch-under-wine.png)
