@@ -196,6 +196,12 @@ include(CPack)
 if(BUILD_TESTING AND CMAKE_CROSSCOMPILING)
   # Those without a prefix of their own share the tests' (made first, cmake/QxWine.cmake).
   qx_tests_here_use_wine_prefix()
+  # Starts the installer with a command line exactly as typed.
+  add_executable(run_as_typed ${PROJECT_SOURCE_DIR}/tests/run_as_typed.cpp)
+  target_compile_options(run_as_typed PRIVATE -municode)
+  target_link_options(run_as_typed PRIVATE -municode -static)
+  target_link_libraries(run_as_typed PRIVATE qx_warnings)
+  set_target_properties(run_as_typed PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   # zmkapi.dll files as an operator may choose them at install: the stand-in
   # without its version resource (as the maker's is), and one that lacks a
   # function; each in a folder of its own.
@@ -209,12 +215,6 @@ if(BUILD_TESTING AND CMAKE_CROSSCOMPILING)
     set_target_properties(${Dll}_zmkapi PROPERTIES OUTPUT_NAME zmkapi PREFIX "" IMPORT_PREFIX ""
                           RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${Dll})
   endforeach()
-  # Starts the installer with a command line exactly as typed.
-  add_executable(run_as_typed ${PROJECT_SOURCE_DIR}/tests/run_as_typed.cpp)
-  target_compile_options(run_as_typed PRIVATE -municode)
-  target_link_options(run_as_typed PRIVATE -municode -static)
-  target_link_libraries(run_as_typed PRIVATE qx_warnings)
-  set_target_properties(run_as_typed PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   # A DLL of the other architecture: Wine's own, which the checks need anyway.
   if(QX_WINDOWS_ARCH STREQUAL win64)
     set(QxOtherArchDll /usr/lib/i386-linux-gnu/wine/i386-windows/version.dll)
@@ -244,13 +244,6 @@ if(BUILD_TESTING AND CMAKE_CROSSCOMPILING)
                    $<TARGET_FILE:lacking_zmkapi> $<TARGET_FILE:run_as_typed>)
   set_tests_properties(windows_installer_library_under_wine PROPERTIES TIMEOUT 600
                        ENVIRONMENT "WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix-installer;WINEDLLOVERRIDES=winemenubuilder.exe=d")
-  # The installer's pages, gone through from the keyboard; their screenshots kept.
-  add_test(NAME windows_installer_pages_under_wine
-           COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-installer-pages-check.sh ${PROJECT_BINARY_DIR}
-                   ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:maker_like_zmkapi> $<TARGET_FILE:lacking_zmkapi>
-                   ${PROJECT_BINARY_DIR}/installer-pages)
-  set_tests_properties(windows_installer_pages_under_wine PROPERTIES TIMEOUT 600
-                       ENVIRONMENT "WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix-pages;WINEDLLOVERRIDES=winemenubuilder.exe=d")
   add_test(NAME windows_window_under_wine
            COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-window-check.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
                    $<TARGET_FILE:qx_synch> ${PROJECT_BINARY_DIR}/qx_synch-under-wine.png)
@@ -261,4 +254,11 @@ if(BUILD_TESTING AND CMAKE_CROSSCOMPILING)
                        RESOURCE_LOCK wine_desktop ENVIRONMENT WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix-desktop)
   set_tests_properties(windows_window_under_wine PROPERTIES TIMEOUT 300)
   set_tests_properties(windows_installer_under_wine PROPERTIES TIMEOUT 900)
+  # The installer's pages, gone through from the keyboard; their screenshots kept.
+  add_test(NAME windows_installer_pages_under_wine
+           COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-installer-pages-check.sh ${PROJECT_BINARY_DIR}
+                   ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:maker_like_zmkapi> $<TARGET_FILE:lacking_zmkapi>
+                   ${PROJECT_BINARY_DIR}/installer-pages)
+  set_tests_properties(windows_installer_pages_under_wine PROPERTIES TIMEOUT 600
+                       ENVIRONMENT "WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix-pages;WINEDLLOVERRIDES=winemenubuilder.exe=d")
 endif()
