@@ -77,7 +77,7 @@ read_screen() {  # deadline_seconds pattern...
   done
 }
 key() { xdotool key --delay 100 "$@"; sleep 0.5; }
-start() {  # the installer, interactively, into C:\$target
+start() {  # [licence]: the installer, interactively, into C:\$target, up to the page Crate library
   (cd "$drive_c" && exec "$wine" "$installer" "/D=C:\\$target") >"$scratch/installer.log" 2>&1 &
   pid=$!
   window=$(timeout 60 xdotool search --sync --onlyvisible --name "^qx_synch \\($arch\\) Setup\$" | head -1)
@@ -86,6 +86,13 @@ start() {  # the installer, interactively, into C:\$target
   read_screen 30 "Welcome to" || fail "no welcome page"
   key Return
   read_screen 30 "License Agreement" || fail "no licence page"
+  if [ "${1:-}" = licence ]; then
+    read_screen 30 "MIT License" "Permission is hereby granted" ||
+      fail "the licence page does not show the project's licence"
+    ! grep -qi "No license provided\|created using CPack" <<<"$screen" || fail "the licence page shows CPack's placeholder"
+    import -window "$window" "$shots/installer-licence-$arch.png" || fail "no screenshot"
+    echo "licence page ($shots/installer-licence-$arch.png): $(grep -m1 -i 'MIT License' <<<"$screen"), $(grep -m1 -io 'Permission is hereby granted[^,]*' <<<"$screen")"
+  fi
   key Return
   read_screen 30 "Choose Install Location" || fail "no folder page"
   key Return
@@ -107,25 +114,8 @@ finish() {  # from the page Crate library on: the Start-menu page, the install, 
 
 # A first install: the licence page, the library page without a DLL in
 # place (the simulated crates the default).
-start_licence() {
-  (cd "$drive_c" && exec "$wine" "$installer" "/D=C:\\$target") >"$scratch/installer.log" 2>&1 &
-  pid=$!
-  window=$(timeout 60 xdotool search --sync --onlyvisible --name "^qx_synch \\($arch\\) Setup\$" | head -1)
-  [ -n "$window" ] || fail "no installer window"
-  xdotool windowfocus --sync "$window" 2>/dev/null
-  read_screen 30 "Welcome to" || fail "no welcome page"
-  key Return
-  read_screen 30 "License Agreement" "MIT License" "Permission is hereby granted" ||
-    fail "the licence page does not show the project's licence"
-  ! grep -qi "No license provided\|created using CPack" <<<"$screen" || fail "the licence page shows CPack's placeholder"
-  import -window "$window" "$shots/installer-licence-$arch.png" || fail "no screenshot"
-  echo "licence page ($shots/installer-licence-$arch.png): $(grep -m1 -i 'MIT License' <<<"$screen"), $(grep -m1 -io 'Permission is hereby granted[^,]*' <<<"$screen")"
-  key Return
-  read_screen 30 "Choose Install Location" || fail "no folder page"
-  key Return
-  read_screen 30 "Crate library" "Simulated crates" || fail "no page Crate library"
-}
-start_licence
+start licence
+read_screen 10 "Simulated crates" || fail "the page Crate library offers no simulated crates"
 finish
 [ "$(dll_in_folder)" = stand-in ] || fail "the first install's default left $(dll_in_folder)"
 echo "first install, defaults: the stand-in"
