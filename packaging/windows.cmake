@@ -84,9 +84,24 @@ foreach(Target ${QxStyles})
 endforeach()
 install(FILES ${QxRuntimeDlls} ${CMAKE_CURRENT_BINARY_DIR}/qt.conf DESTINATION .)
 install(FILES ${QX_QTBASE_RU} DESTINATION translations)
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE copyright DESTINATION .)
-# The operator's instructions in the folder, the ZIP's too.
-install(FILES README-windows.txt DESTINATION . RENAME README.txt)
+# Texts for people as Windows names and ends them (Notepad and the
+# installer's licence page): .txt, CRLF. The licence, the copyright and the
+# operator's instructions, in the folder and the ZIP.
+set(QxWindowsTexts)
+foreach(Pair "${PROJECT_SOURCE_DIR}/LICENSE;LICENSE.txt" "copyright;copyright.txt" "README-windows.txt;README.txt")
+  list(GET Pair 0 Source)
+  list(GET Pair 1 Name)
+  get_filename_component(Source ${Source} ABSOLUTE)
+  file(READ ${Source} Text)
+  string(REPLACE "\r\n" "\n" Text "${Text}")
+  string(REPLACE "\n" "\r\n" Text "${Text}")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/windows-texts/${Name}.new "${Text}")
+  configure_file(${CMAKE_CURRENT_BINARY_DIR}/windows-texts/${Name}.new ${CMAKE_CURRENT_BINARY_DIR}/windows-texts/${Name}
+                 COPYONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${Source})
+  list(APPEND QxWindowsTexts ${CMAKE_CURRENT_BINARY_DIR}/windows-texts/${Name})
+endforeach()
+install(FILES ${QxWindowsTexts} DESTINATION .)
 install(FILES prometheus/qx_synch.rules.yml DESTINATION share/qx-synch/prometheus)
 
 # The debug information apart, as a -dbgsym package has it on Debian: the
@@ -172,6 +187,8 @@ set(CPACK_MODULE_PATH ${CMAKE_CURRENT_SOURCE_DIR})
 set(CPACK_QX_WINDOWS_ARCH ${QX_WINDOWS_ARCH})
 set(CPACK_QX_ZMKAPI_CHECK ${CMAKE_CURRENT_BINARY_DIR}/zmkapi_check.exe)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/nsisstandin.cmake)
+# The licence page shows the project's licence.
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_BINARY_DIR}/windows-texts/LICENSE.txt)
 set(CPACK_GENERATOR NSIS ZIP)
 include(CPack)
 
@@ -180,6 +197,12 @@ include(CPack)
 if(BUILD_TESTING AND CMAKE_CROSSCOMPILING)
   # Those without a prefix of their own share the tests' (made first, cmake/QxWine.cmake).
   qx_tests_here_use_wine_prefix()
+  # Starts the installer with a command line exactly as typed.
+  add_executable(run_as_typed ${PROJECT_SOURCE_DIR}/tests/run_as_typed.cpp)
+  target_compile_options(run_as_typed PRIVATE -municode)
+  target_link_options(run_as_typed PRIVATE -municode -static)
+  target_link_libraries(run_as_typed PRIVATE qx_warnings)
+  set_target_properties(run_as_typed PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   # zmkapi.dll files as an operator may choose them at install: the stand-in
   # without its version resource (as the maker's is), and one that lacks a
   # function; each in a folder of its own.
@@ -219,7 +242,7 @@ if(BUILD_TESTING AND CMAKE_CROSSCOMPILING)
   add_test(NAME windows_installer_library_under_wine
            COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-installer-library-check.sh ${PROJECT_BINARY_DIR}
                    ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:maker_like_zmkapi> ${QxOtherArchDll}
-                   $<TARGET_FILE:lacking_zmkapi>)
+                   $<TARGET_FILE:lacking_zmkapi> $<TARGET_FILE:run_as_typed>)
   set_tests_properties(windows_installer_library_under_wine PROPERTIES TIMEOUT 600
                        ENVIRONMENT "WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix-installer;WINEDLLOVERRIDES=winemenubuilder.exe=d")
   add_test(NAME windows_window_under_wine
@@ -232,4 +255,11 @@ if(BUILD_TESTING AND CMAKE_CROSSCOMPILING)
                        RESOURCE_LOCK wine_desktop ENVIRONMENT WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix-desktop)
   set_tests_properties(windows_window_under_wine PROPERTIES TIMEOUT 300)
   set_tests_properties(windows_installer_under_wine PROPERTIES TIMEOUT 900)
+  # The installer's pages, gone through from the keyboard; their screenshots kept.
+  add_test(NAME windows_installer_pages_under_wine
+           COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-installer-pages-check.sh ${PROJECT_BINARY_DIR}
+                   ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:maker_like_zmkapi> $<TARGET_FILE:lacking_zmkapi>
+                   ${PROJECT_BINARY_DIR}/installer-pages)
+  set_tests_properties(windows_installer_pages_under_wine PROPERTIES TIMEOUT 600
+                       ENVIRONMENT "WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix-pages;WINEDLLOVERRIDES=winemenubuilder.exe=d")
 endif()

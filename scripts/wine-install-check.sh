@@ -4,7 +4,8 @@
 # folder lays out exactly the ZIP's files plus the uninstaller and a
 # Start-menu entry; the installed program maps its window and lists the
 # stand-in's crates, and so does the command-line program; a silent uninstall
-# leaves none of it behind.
+# leaves none of it behind. The texts in it have Windows names and line
+# ends, and the licence page shows the project's licence.
 # Usage: wine-install-check.sh BUILD_DIR WINE   (in WINEPREFIX, made if new)
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -33,9 +34,34 @@ for n in sorted(zipfile.ZipFile(sys.argv[1]).namelist()):
 echo "files:"
 sed 's/^/  /' <<<"$zipped"
 for want in qx_synch.exe qx_synch_cli.exe zmkapi.dll Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll qt.conf platforms/qwindows.dll \
-  styles/qwindowsvistastyle.dll translations/qtbase_ru.qm libstdc++-6.dll libwinpthread-1.dll README.txt; do
+  styles/qwindowsvistastyle.dll translations/qtbase_ru.qm libstdc++-6.dll libwinpthread-1.dll README.txt LICENSE.txt copyright.txt; do
   grep -qxF "$want" <<<"$zipped" || fail "the package lacks $want"
 done
+# Texts for people as Windows has them: named .txt, lines ended CRLF; the
+# licence and copyright the project's own.
+python3 - "$zip" "$here/../LICENSE" "$here/../packaging/copyright" <<'PY' || fail "the package's texts are not as Windows has them"
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+names = {n.split("/", 1)[1]: n for n in z.namelist() if "/" in n}
+bad = [n for n in ("LICENSE", "copyright", "README") if n in names]
+if bad:
+    sys.exit("files without a Windows name: %s" % ", ".join(bad))
+sources = {"LICENSE.txt": sys.argv[2], "copyright.txt": sys.argv[3]}
+for name in ("LICENSE.txt", "README.txt", "copyright.txt"):
+    if name not in names:
+        sys.exit("no " + name)
+    text = z.read(names[name])
+    if not text.endswith(b"\r\n") or text.count(b"\n") != text.count(b"\r\n"):
+        sys.exit(name + " has lines not ended CRLF")
+    if name in sources and text.replace(b"\r\n", b"\n") != open(sources[name], "rb").read():
+        sys.exit(name + " is not " + sources[name])
+    print("%s: %d lines, every one ended CRLF" % (name, text.count(b"\r\n")))
+PY
+# The licence page shows the project's licence, not CPack's placeholder.
+page=$(sed -n 's/^!insertmacro MUI_PAGE_LICENSE "\(.*\)"$/\1/p' _CPack_Packages/*/NSIS/project.nsi)
+[ -n "$page" ] && [ "$(tr -d '\r' <"$page")" = "$(cat "$here/../LICENSE")" ] ||
+  fail "the licence page shows ${page:-nothing}, not the project's LICENSE"
+echo "licence page: $page, the project's LICENSE"
 
 # The installer is 32-bit: on 64-bit Windows its entry is in the 32-bit view.
 uninstall_entries() {
