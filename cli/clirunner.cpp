@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "control/boundlibrary.h"
+#include "escaping.h"
 #include "healthdetector.h"
 #include "interrupt.h"
 #include "stepparser.h"
@@ -95,7 +96,7 @@ int TCliRunner::Main(const QStringList& Arguments, std::FILE* Out, std::FILE* Er
     case TCommand::Version:
       break;
     case TCommand::UsageError:
-      TConsoleWriter(Err).Write("qx_synch_cli: " + TDataOutput::Visible(Command.Text) +
+      TConsoleWriter(Err).Write("qx_synch_cli: " + Visible(Command.Text) +
                                 "\nСправка: qx_synch_cli --help\n");
       return UsageError;
     case TCommand::Scan:
@@ -106,8 +107,9 @@ int TCliRunner::Main(const QStringList& Arguments, std::FILE* Out, std::FILE* Er
   if (Command.Action == TCommand::Version) {
     const std::string Library = BoundLibraryFile();
     Text = QCoreApplication::applicationName().toStdString() + " " +
-           QCoreApplication::applicationVersion().toStdString() + "\nбиблиотека крейтов: " +
-           (Library.empty() ? "неизвестно где" : TDataOutput::Visible(Library)) + "\n";
+           QCoreApplication::applicationVersion().toStdString() +
+           "\nбиблиотека крейтов: " + (Library.empty() ? "неизвестно где" : Visible(Library)) +
+           "\n";
   }
   TConsoleWriter Writer(Out);
   Writer.Write(Text);
@@ -126,8 +128,7 @@ int TCliRunner::RunCommand(const TCommand& Command, std::FILE* Out, std::FILE* E
     File = OpenForData(Command.OutputPath);
     if (!File) {
       const int Error = errno != 0 ? errno : EIO;
-      TConsoleWriter(Err).Write("qx_synch_cli: не удалось открыть «" +
-                                TDataOutput::Visible(Command.OutputPath) +
+      TConsoleWriter(Err).Write("qx_synch_cli: не удалось открыть «" + Visible(Command.OutputPath) +
                                 "» для записи данных: " + std::strerror(Error) + "\n");
       return StepFailed;
     }
@@ -140,8 +141,7 @@ int TCliRunner::RunCommand(const TCommand& Command, std::FILE* Out, std::FILE* E
     ErrLost = Lost(Runner.Err);
   }
   if (File && std::fclose(File) != 0 && Status == Ok) {
-    TConsoleWriter(Err).Write("qx_synch_cli: не удалось записать «" +
-                              TDataOutput::Visible(Command.OutputPath) +
+    TConsoleWriter(Err).Write("qx_synch_cli: не удалось записать «" + Visible(Command.OutputPath) +
                               "»: " + std::strerror(errno) + "\n");
     Status = StepFailed;
   }
@@ -153,11 +153,11 @@ int TCliRunner::RunCommand(const TCommand& Command, std::FILE* Out, std::FILE* E
 void TCliRunner::Add(const std::string& Line) {
   if (Quiet) return;
   // A serial is one line, whatever bytes the library gave.
-  Err.Write(TDataOutput::Visible(Line) + "\n");
+  Err.Write(Visible(Line) + "\n");
 }
 
 void TCliRunner::Say(const std::string& Message) {
-  Err.Write("qx_synch_cli: " + TDataOutput::Visible(Message) + "\n");
+  Err.Write("qx_synch_cli: " + Visible(Message) + "\n");
 }
 
 bool TCliRunner::OutputHolds() {

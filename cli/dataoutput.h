@@ -67,15 +67,6 @@ class TDataOutput {
   // Why the output failed, other than a closed pipe (Russian); empty if it did not.
   std::string Failure() const;
 
-  static std::string CsvField(std::string_view Text);
-  static std::string JsonString(std::string_view Text);
-  // Text for a terminal: control characters (C0, DEL, C1), the direction and
-  // line-separator controls and bytes that are not UTF-8 as \xNN or \uNNNN,
-  // the rest (a Windows path's backslashes too) as it is.
-  static std::string Visible(std::string_view Text);
-  // ISO 8601, UTC, with milliseconds: 2026-12-25T07:22:28.123Z
-  static std::string UtcText(int64_t UtcMs);
-
  private:
   struct TField {
     std::string_view Column;

@@ -15,6 +15,7 @@
 #include "cli/clirunner.h"
 #include "cli/codetable.h"
 #include "cli/duration.h"
+#include "cli/escaping.h"
 #include "cli/interrupt.h"
 #include "cli/stepparser.h"
 #include "control/boundlibrary.h"
@@ -600,7 +601,7 @@ TEST_F(Cli, DurationsAndIntervalsTakeFractionsAndUnits) {
   }
 }
 
-TEST(DataOutput, UtcTimesInIso8601WithMilliseconds) {
+TEST(Escaping, UtcTimesInIso8601WithMilliseconds) {
   const struct {
     int64_t Ms;
     const char* Text;
@@ -610,7 +611,7 @@ TEST(DataOutput, UtcTimesInIso8601WithMilliseconds) {
       {1798243199999, "2026-12-25T23:59:59.999Z"},
       {4102444800000, "2100-01-01T00:00:00.000Z"},
   };
-  for (const auto& Case : Cases) EXPECT_EQ(TDataOutput::UtcText(Case.Ms), Case.Text);
+  for (const auto& Case : Cases) EXPECT_EQ(UtcText(Case.Ms), Case.Text);
 }
 
 TEST(Duration, SecondsFractionsAndUnitsInWholeMilliseconds) {
@@ -970,22 +971,29 @@ TEST_F(Cli, SerialsWithControlCharactersStayOneLineAndCsvAndJsonCarryThemExactly
             "E\\x1B[2J\\x7F\\");
 }
 
-TEST(DataOutput, TextShowsWhatATerminalWouldHideAndJsonEscapesIt) {
+TEST(Escaping, TextShowsWhatATerminalWouldHideJsonEscapesItAndCsvQuotesIt) {
   const struct {
-    std::string Text, Visible, Json;
+    std::string Text, Visible, Json, Csv;
   } Cases[] = {
-      {"plain ЦЕХ", "plain ЦЕХ", "\"plain ЦЕХ\""},
-      {"\t\x01", "\\x09\\x01", "\"\\u0009\\u0001\""},
+      {"plain ЦЕХ", "plain ЦЕХ", "\"plain ЦЕХ\"", "plain ЦЕХ"},
+      {"\t\x01", "\\x09\\x01", "\"\\u0009\\u0001\"", "\"\t\x01\""},
+      // The last control character of C0, and the printable ones beside C0 and DEL.
+      {"\x1f", "\\x1F", "\"\\u001f\"", "\"\x1f\""},
+      {" ~", " ~", "\" ~\"", " ~"},
       {"\xC2\x85|\xE2\x80\xAE|\xE2\x80\xA8|\xEF\xBB\xBF", "\\u0085|\\u202E|\\u2028|\\uFEFF",
-       "\"\\u0085|\\u202e|\\u2028|\\ufeff\""},
-      {"\xFF\xC3", "\\xFF\\xC3", "\"\\ufffd\\ufffd\""},                  // not UTF-8
-      {"\xED\xA0\x80", "\\xED\\xA0\\x80", "\"\\ufffd\\ufffd\\ufffd\""},  // a surrogate
-      {"\"\\", "\"\\", "\"\\\"\\\\\""},
-      {"C:\\lib\\zmkapi.dll", "C:\\lib\\zmkapi.dll", "\"C:\\\\lib\\\\zmkapi.dll\""},
+       "\"\\u0085|\\u202e|\\u2028|\\ufeff\"", "\xC2\x85|\xE2\x80\xAE|\xE2\x80\xA8|\xEF\xBB\xBF"},
+      {"\xFF\xC3", "\\xFF\\xC3", "\"\\ufffd\\ufffd\"", "\xFF\xC3"},  // not UTF-8
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80", "\"\\ufffd\\ufffd\\ufffd\"",
+       "\xED\xA0\x80"},  // a surrogate
+      {"\"\\", "\"\\", "\"\\\"\\\\\"", "\"\"\"\\\""},
+      {"a,b", "a,b", "\"a,b\"", "\"a,b\""},
+      {"C:\\lib\\zmkapi.dll", "C:\\lib\\zmkapi.dll", "\"C:\\\\lib\\\\zmkapi.dll\"",
+       "C:\\lib\\zmkapi.dll"},
   };
   for (const auto& Case : Cases) {
-    EXPECT_EQ(TDataOutput::Visible(Case.Text), Case.Visible) << Case.Visible;
-    EXPECT_EQ(TDataOutput::JsonString(Case.Text), Case.Json) << Case.Visible;
+    EXPECT_EQ(Visible(Case.Text), Case.Visible) << Case.Visible;
+    EXPECT_EQ(JsonString(Case.Text), Case.Json) << Case.Visible;
+    EXPECT_EQ(CsvField(Case.Text), Case.Csv) << Case.Visible;
   }
 }
 
