@@ -42,14 +42,6 @@ std::string Failed(const TCallResult& Result) {
   return std::string(Result.Function) + " вернула " + std::to_string(Result.Code);
 }
 
-std::FILE* OpenForData(const std::string& Path) {
-#ifdef _WIN32
-  return _wfopen(QString::fromStdString(Path).toStdWString().c_str(), L"wb");
-#else
-  return std::fopen(Path.c_str(), "wb");
-#endif
-}
-
 // A closed reader is not worth a word; anything else that stops a write is.
 bool Lost(const TConsoleWriter& Writer) {
   return Writer.Error() != 0 && !Writer.ReaderGone();
@@ -79,12 +71,13 @@ const char* CallOf(EStep Kind) {
 
 }  // namespace
 
-TCliRunner::TCliRunner(std::FILE* Out, std::FILE* Err, IWatchClock& Clock, const TCommand& Command)
+TCliRunner::TCliRunner(std::FILE* Out, std::FILE* Err, IWatchClock& Clock, const TCommand& Command,
+                       TDataFile* File)
     : Err(Err),
       Clock(Clock),
       IntervalMs(Command.IntervalMs),
       FailOnFault(Command.FailOnFault),
-      Output(Out, Command.Format),
+      Output(Out, Command.Format, File),
       Quiet(Command.Quiet),
       Controller(*this) {}
 
@@ -122,12 +115,12 @@ int TCliRunner::Main(const QStringList& Arguments, std::FILE* Out, std::FILE* Er
 
 int TCliRunner::RunCommand(const TCommand& Command, std::FILE* Out, std::FILE* Err,
                            IWatchClock& Clock) {
-  std::FILE* File = nullptr;
+  // The file is looked at now, so that a name that cannot be written fails
+  // before anything is sent to a crate, and made only with the first record.
+  std::optional<TDataFile> File;
   if (!Command.OutputPath.empty()) {
-    errno = 0;
-    File = OpenForData(Command.OutputPath);
-    if (!File) {
-      const int Error = errno != 0 ? errno : EIO;
+    File.emplace(Command.OutputPath);
+    if (const int Error = File->Check(); Error != 0) {
       TConsoleWriter(Err).Write("qx_synch_cli: не удалось открыть «" + Visible(Command.OutputPath) +
                                 "» для записи данных: " + std::strerror(Error) + "\n");
       return StepFailed;
@@ -136,13 +129,13 @@ int TCliRunner::RunCommand(const TCommand& Command, std::FILE* Out, std::FILE* E
   int Status;
   bool ErrLost;
   {
-    TCliRunner Runner(File ? File : Out, Err, Clock, Command);
+    TCliRunner Runner(Out, Err, Clock, Command, File ? &*File : nullptr);
     Status = Runner.Run(Command);
     ErrLost = Lost(Runner.Err);
   }
-  if (File && std::fclose(File) != 0 && Status == Ok) {
+  if (const int Error = File ? File->Close() : 0; Error != 0 && Status == Ok) {
     TConsoleWriter(Err).Write("qx_synch_cli: не удалось записать «" + Visible(Command.OutputPath) +
-                              "»: " + std::strerror(errno) + "\n");
+                              "»: " + std::strerror(Error) + "\n");
     Status = StepFailed;
   }
   // The log and the reports are part of what a run gives: lost, the run failed.

@@ -98,10 +98,12 @@ TCommand ParseCommandLine(const QStringList& Arguments) {
   const QCommandLineOption IntervalOption(
       "interval", "Промежуток между отсчётами watch: 100ms (по умолчанию), 0.5, 2s, 1m.",
       "DURATION");
-  const QCommandLineOption OutputOption({"o", "output"},
-                                        "Данные в файл FILE (заменяя его), а не в stdout; каждый "
-                                        "отсчёт записывается целой строкой сразу.",
-                                        "FILE");
+  const QCommandLineOption OutputOption(
+      {"o", "output"},
+      "Данные в файл FILE, а не в stdout («-» — stdout). Файл создаётся или заменяется лишь с "
+      "первой записью данных: запуск, не дошедший до них, оставляет его как был. Каждый "
+      "отсчёт записывается целой строкой сразу.",
+      "FILE");
   const QCommandLineOption FailOption("fail-on-fault",
                                       "Сбой счёта секунд завершает работу с кодом 3; следующие "
                                       "шаги не выполняются.");
@@ -154,6 +156,8 @@ TCommand ParseCommandLine(const QStringList& Arguments) {
   if (Parser.isSet(OutputOption)) {
     Command.OutputPath = Restored(Arguments, Parser.value(OutputOption));
     if (Command.OutputPath.empty()) return Usage("пустое имя файла после -o");
+    // As other tools read it; a file of that name is ./-
+    if (Command.OutputPath == "-") Command.OutputPath.clear();
   }
   Command.FailOnFault = Parser.isSet(FailOption);
 

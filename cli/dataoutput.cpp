@@ -1,6 +1,7 @@
 #include "dataoutput.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "control/cratecodes.h"
 #include "escaping.h"
@@ -15,7 +16,10 @@ void Append(std::string& Text, int64_t Value) {
 
 }  // namespace
 
-TDataOutput::TDataOutput(std::FILE* Out, EFormat Format) : Out(Out), Format(Format) {}
+TDataOutput::TDataOutput(std::FILE* Out, EFormat Format, TDataFile* File)
+    : File(File), Format(Format) {
+  if (!File) this->Out.emplace(Out);
+}
 
 std::optional<EFormat> TDataOutput::ReadFormat(std::string_view Name) {
   if (Name == "text") return EFormat::Text;
@@ -54,15 +58,23 @@ const std::vector<std::string_view>& TDataOutput::Columns() {
 }
 
 bool TDataOutput::Write(const std::string& Text) {
-  return Out.Write(Text);
+  if (!Out) {
+    std::FILE* Stream = File->Stream();
+    if (!Stream) return false;
+    Out.emplace(Stream);
+  }
+  return Out->Write(Text);
 }
 
 bool TDataOutput::ReaderGone() const {
-  return Out.ReaderGone();
+  return Out && Out->ReaderGone();
 }
 
 std::string TDataOutput::Failure() const {
-  return Out.Failure();
+  if (File && File->OpenError() != 0)
+    return "не удалось открыть «" + File->Path() +
+           "» для записи данных: " + std::strerror(File->OpenError());
+  return Out ? Out->Failure() : std::string();
 }
 
 TDataOutput::TFields TDataOutput::CrateFields(const TCrateRecord& Crate) {

@@ -18,6 +18,7 @@
 
 #include "consolewriter.h"
 #include "control/cratecontroller.h"
+#include "datafile.h"
 #include "healthdetector.h"
 
 enum class EFormat { Text, Csv, Json };
@@ -45,7 +46,8 @@ struct TSampleRecord {
 
 class TDataOutput {
  public:
-  TDataOutput(std::FILE* Out, EFormat Format);
+  // Into Out, or into File where there is one: the file is made at the first record.
+  TDataOutput(std::FILE* Out, EFormat Format, TDataFile* File = nullptr);
 
   static std::optional<EFormat> ReadFormat(std::string_view Name);
   // The columns of the CSV table, in order.
@@ -79,7 +81,8 @@ class TDataOutput {
   bool Record(std::string_view Kind, const TFields& Fields);
   bool Write(const std::string& Text);
 
-  TConsoleWriter Out;
+  TDataFile* File;
+  std::optional<TConsoleWriter> Out;  // once there is somewhere to write
   EFormat Format;
   std::string SampledSerial;
   bool HeaderWritten = false;

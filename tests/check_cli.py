@@ -319,6 +319,19 @@ with tempfile.TemporaryDirectory() as folder:
     r = cli("-o", os.path.join(folder, "no", "such"), "scan")
     check(r.returncode == 1 and r.stdout == "" and "не удалось открыть" in r.stderr and
           "Нашёлся" not in r.stderr, "-o into a missing folder", r)
+    # A run that fails before its first record leaves the file as it was.
+    kept = os.path.join(folder, "keep.csv")
+    for args, status in ((("-c", "NOSUCH", "info"), 1), (("-c", "DEAD", "info"), 1),
+                         (("-c", "пульт-2", "seconds-start", "5"), 1), (("-c", "QX-7", "watch", "5x"), 2)):
+        with open(kept, "wb") as f:
+            f.write(b"record,serial\ncrate,QX-7\n")
+        r = cli("--format", "csv", "-o", kept, *args)
+        with open(kept, "rb") as f:
+            check(r.returncode == status and f.read() == b"record,serial\ncrate,QX-7\n",
+                  f"-o keep.csv {' '.join(args)} leaves the file", r)
+    r = cli("-o", "-", "-c", "QX-7", "info", cwd=folder)
+    check(r.returncode == 0 and r.stdout.startswith("Крейт: QX-7\n") and
+          sorted(os.listdir(folder)) == ["keep.csv", "record.json"], "-o - is stdout", r)
 
 for f in failures:
     print("FAIL:", f)

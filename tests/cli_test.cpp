@@ -997,6 +997,78 @@ TEST(Escaping, TextShowsWhatATerminalWouldHideJsonEscapesItAndCsvQuotesIt) {
   }
 }
 
+std::optional<std::string> FileText(const std::string& Path) {
+  std::FILE* File = std::fopen(Path.c_str(), "rb");
+  if (!File) return std::nullopt;
+  return ReadBack(File);
+}
+
+TEST_F(Cli, ARunThatFailsBeforeItsFirstRecordLeavesTheOutputFileAsItWas) {
+  const std::string Path = ::testing::TempDir() + "qx_synch_cli_kept.csv";
+  const std::string Kept = "record,serial\ncrate,YESTERDAY\n";
+  const struct {
+    Lines Arguments;
+    std::function<void(TFakeZmk&)> Script;
+    int Status;
+  } Cases[] = {
+      {{"-c", "NOSUCH", "info"}, nullptr, 1},
+      {{"-c", "down", "info"},
+       [](TFakeZmk& F) {
+         F.SetCrates({{"DOWN", 30, 2, -9}});
+       },
+       1},
+      {{"-c", "QX-1", "info"}, [](TFakeZmk& F) { F.Script(EZmk::GetCrateInfo, -9); }, 1},
+      {{"scan"}, [](TFakeZmk& F) { F.Script(EZmk::GetCrates, -9); }, 1},
+      {{"-c", "QX-1", "pins", "0", "0", "0", "0", "0", "0", "off", "info"},
+       [](TFakeZmk& F) { F.Script(EZmk::Config, -6); },
+       1},
+      {{"-c", "QX-1", "seconds-start", "5", "watch", "1"},
+       [](TFakeZmk& F) { F.Script(EZmk::StartSecondMark, -7); },
+       1},
+      {{"-c", "A-2", "info", "seconds-start", "5"}, nullptr, 1},
+      {{"-c", "QX-1", "watch", "5x"}, nullptr, 2},
+      {{"--format", "csv", "-c", "QX-1", "info", "--bogus"}, nullptr, 2},
+      // No record at all: nothing to put in its place.
+      {{"-c", "QX-1", "seconds-stop"}, nullptr, 0},
+  };
+  for (const bool Existed : {true, false}) {
+    for (const auto& Case : Cases) {
+      Fake.Reset();
+      Fake.SetCrates(Crates);
+      if (Case.Script) Case.Script(Fake);
+      std::remove(Path.c_str());
+      if (Existed) {
+        std::FILE* File = std::fopen(Path.c_str(), "wb");
+        ASSERT_NE(File, nullptr) << Path;
+        std::fputs(Kept.c_str(), File);
+        std::fclose(File);
+      }
+      Lines Arguments{"-o", Path, "--format", "csv"};
+      Arguments.insert(Arguments.end(), Case.Arguments.begin(), Case.Arguments.end());
+      const TRun R = Run(Arguments);
+      const std::string Named = ::testing::PrintToString(Case.Arguments);
+      EXPECT_EQ(R.Status, Case.Status) << Named << "\n" << R.Err;
+      EXPECT_EQ(R.Out, "");
+      EXPECT_EQ(FileText(Path), Existed ? std::optional(Kept) : std::nullopt) << Named;
+    }
+  }
+  // The first record makes the file, whatever fails after it.
+  Fake.Reset();
+  Fake.SetCrates(Crates);
+  Fake.Script(EZmk::StopSecondMark, 3);
+  const TRun R = Run({"-o", Path, "--format", "csv", "-c", "QX-1", "info", "seconds-stop"});
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_EQ(
+      FileText(Path),
+      CsvHeader + "crate,QX-1,,,,no,30,ZMK_TYPE_C,ZMK-C,1,ZMK_IFACE_USB,USB,yes,,,,,,,,,,,,\n");
+  std::remove(Path.c_str());
+  // "-" is stdout, as other tools read it.
+  const TRun Dash = Run({"-o", "-", "-c", "QX-1", "info"});
+  EXPECT_EQ(Dash.Status, 0);
+  EXPECT_EQ(Dash.Out, "Крейт: QX-1\nТип: ZMK-C\nИнтерфейс: USB\nСерия QX: да\n");
+  EXPECT_EQ(FileText("-"), std::nullopt);
+}
+
 #ifndef _WIN32
 TEST_F(Cli, AClosedPipeEndsTheOutputQuietlyAndTheSetUpGoesOn) {
   int Ends[2];
