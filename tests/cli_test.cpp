@@ -23,7 +23,12 @@
 #include "zmkapi/zmkapidefine.h"
 
 #ifndef _WIN32
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
 #endif
 
 namespace {
@@ -825,6 +830,55 @@ TEST_F(Cli, CtrlCEndsAWatchWithItsSummaryAndTheStepsAfterItRun) {
   EXPECT_EQ(Err.back(), "СТОП СЕКУНД!!!!");
   EXPECT_EQ(Fake.Calls.back().Function, EZmk::StopSecondMark);
 }
+
+#ifdef __linux__
+// The crate library's thread may take a process's signal while the watch's
+// thread holds the signals off; handed on, it is still the sender's, so the
+// second copy timeout(1) sends is the first signal again, not a second one.
+TEST(Interrupt, ASignalAnotherThreadTookIsStillItsSenders) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto TwoCopies = [] {
+    Interrupt::Install();
+    Interrupt::BeginWatch();
+    int Go[2];
+    if (pipe(Go) != 0) _exit(2);
+    const pid_t Watch = getpid();
+    const pid_t Sender = fork();
+    if (Sender == 0) {
+      char Byte;
+      kill(Watch, SIGINT);
+      if (read(Go[0], &Byte, 1) != 1) _exit(1);
+      kill(Watch, SIGINT);
+      _exit(0);
+    }
+    // The first comes to this thread, the only one, and ends the watch.
+    if (Interrupt::SleepUntil(std::chrono::steady_clock::now() + 20s)) _exit(3);
+    sigset_t Set;
+    sigemptyset(&Set);
+    sigaddset(&Set, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &Set, nullptr);
+    std::atomic<bool> Ready{false}, Done{false};
+    std::thread Library([&] {
+      pthread_sigmask(SIG_UNBLOCK, &Set, nullptr);
+      Ready = true;
+      while (!Done) usleep(1000);
+    });
+    while (!Ready) usleep(1000);
+    // The second comes to the other thread, which hands it on.
+    if (write(Go[1], "", 1) != 1) _exit(4);
+    waitpid(Sender, nullptr, 0);
+    sigset_t Pending;
+    for (int I = 0; I < 5000 && (sigpending(&Pending), !sigismember(&Pending, SIGINT)); ++I)
+      usleep(1000);
+    usleep(100000);
+    Done = true;
+    Library.join();
+    pthread_sigmask(SIG_UNBLOCK, &Set, nullptr);
+    std::exit(Interrupt::Requested() ? 0 : 5);
+  };
+  EXPECT_EXIT(TwoCopies(), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST_F(Cli, AFailedListingIsAFailedStepWithItsCodeAndNoCrateIsTrusted) {
   for (const auto& [Function, Name] :
