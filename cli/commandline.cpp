@@ -81,7 +81,15 @@ TCommand ParseCommandLine(const QStringList& Arguments) {
       "Строки журнала контроллера идут в stderr, данные в stdout.\n"
       "Код выхода: 0 всё удалось, 1 шаг не удался (или не удалось вывести данные, справку,\n"
       "сообщения), 2 ошибка в командной строке, 3 сбой счёта секунд при --fail-on-fault.");
-  const QCommandLineOption HelpOption = Parser.addHelpOption();
+  // Not Qt's help option: its --help-all promises Qt's own options, and the
+  // program takes none of them.
+#ifdef _WIN32
+  const QCommandLineOption HelpOption({"?", "h", "help"},
+                                      "Вывод справки по параметрам командной строки.");
+#else
+  const QCommandLineOption HelpOption({"h", "help"},
+                                      "Вывод справки по параметрам командной строки.");
+#endif
   const QCommandLineOption VersionOption(
       {"V", "version"}, "Версия программы и файл библиотеки крейтов, с которой она связана.");
   const QCommandLineOption CrateOption({"c", "crate"},
@@ -107,8 +115,8 @@ TCommand ParseCommandLine(const QStringList& Arguments) {
   const QCommandLineOption FailOption("fail-on-fault",
                                       "Сбой счёта секунд завершает работу с кодом 3; следующие "
                                       "шаги не выполняются.");
-  Parser.addOptions({VersionOption, CrateOption, FormatOption, DescribeOption, QuietOption,
-                     IntervalOption, OutputOption, FailOption});
+  Parser.addOptions({HelpOption, VersionOption, CrateOption, FormatOption, DescribeOption,
+                     QuietOption, IntervalOption, OutputOption, FailOption});
   Parser.addPositionalArgument("scan", "Серийные номера найденных крейтов, по одному в строке.",
                                "scan |");
   Parser.addPositionalArgument("STEP", "Шаги набора для открытого крейта (см. ниже).",
@@ -121,8 +129,7 @@ TCommand ParseCommandLine(const QStringList& Arguments) {
   }
 
   TCommand Command;
-  // --help-all is Qt's own; there are no other options to show.
-  if (Parser.isSet(HelpOption) || Parser.isSet("help-all")) {
+  if (Parser.isSet(HelpOption)) {
     Command.Action = TCommand::Help;
     Command.Text = Parser.helpText().toStdString() + "\n" + StepHelp();
     return Command;

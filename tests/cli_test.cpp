@@ -378,6 +378,8 @@ TEST_F(Cli, UsageErrorsNameTheValueAndWhatIsAcceptedAndCallNothing) {
       {{"--frobnicate", "scan"}, "неизвестный параметр «--frobnicate»"},
       {{"-c", "QX-1", "watch", "1", "-x"}, "неизвестный параметр «-x» после шага «watch»"},
       {{"-v"}, "неизвестный параметр «-v»"},
+      // Qt's, for its own options, which the program takes none of.
+      {{"--help-all"}, "неизвестный параметр «--help-all»"},
       {{"-d", "-c", "QX-1", "info"}, "--describe описывает крейты scan"},
       {{"-c"}, "-c"},
       {{"-c", "", "info"}, "пустой серийный номер"},
