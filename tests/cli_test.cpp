@@ -410,6 +410,7 @@ TEST_F(Cli, UsageErrorsNameTheValueAndWhatIsAcceptedAndCallNothing) {
       {{"-c", "QX-1", "watch", "5x"}, "неверная длительность «5x» для DURATION в шаге «watch»"},
       {{"--interval", "0", "-c", "QX-1", "watch", "1"}, "неверный промежуток «0» для --interval"},
       {{"--interval", "25h", "-c", "QX-1", "watch", "1"}, "«25h» для --interval"},
+      {{"--interval", "86400001ms", "-c", "QX-1", "watch", "1"}, "«86400001ms» для --interval"},
       {{"-o", "", "-c", "QX-1", "info"}, "пустое имя файла после -o"},
       // The bound the message gives is the one the parser holds to.
       {{"-c", "QX-1", "watch", "4294967296"},
@@ -597,6 +598,9 @@ TEST_F(Cli, DurationsAndIntervalsTakeFractionsAndUnits) {
       {{"--interval", "250ms", "watch", "1"}, {"0", "250", "500", "750", "1000"}},
       {{"--interval", "0.4", "watch", "1s"}, {"0", "400", "800", "1000"}},
       {{"--interval", "1m", "watch", "0.05h"}, {"0", "60000", "120000", "180000"}},
+      // The bounds --interval takes.
+      {{"--interval", "1ms", "watch", "0.003"}, {"0", "1", "2", "3"}},
+      {{"--interval", "24h", "watch", "0.05h"}, {"0", "180000"}},
   };
   for (const auto& Case : Cases) {
     TScriptedClock Clock;
@@ -639,7 +643,12 @@ TEST(Duration, SecondsFractionsAndUnitsInWholeMilliseconds) {
       {"0.0001", std::nullopt},  // not a whole millisecond
       {"1.5ms", std::nullopt},
       {"4294967295", MaxDurationMs},
+      {"4294967295000ms", MaxDurationMs},
+      {"71582788.25m", MaxDurationMs},
+      {"4294967294.999", MaxDurationMs - 1},
+      {"4294967295.001", std::nullopt},
       {"4294967296", std::nullopt},
+      {"3000000000000h", std::nullopt},  // past what milliseconds of it could hold
       {"1193047h", std::nullopt},
       {"99999999999999999999", std::nullopt},
       {"", std::nullopt},
