@@ -14,6 +14,7 @@
 
 #include "cli/clirunner.h"
 #include "cli/codetable.h"
+#include "cli/consolewriter.h"
 #include "cli/duration.h"
 #include "cli/escaping.h"
 #include "cli/interrupt.h"
@@ -23,6 +24,8 @@
 #include "zmkapi/zmkapidefine.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -825,6 +828,73 @@ TEST_F(Cli, ADoubleMarkAndACountGoingBackAreReportedTheWrapIsNot) {
       << R.Err;
 }
 
+// A field of each health event in CSV and JSON, by the event's name.
+std::vector<std::pair<std::string, std::string>> EventFields(const std::string& Format,
+                                                             const std::string& Out,
+                                                             const std::string& Column) {
+  std::vector<std::pair<std::string, std::string>> Found;
+  const Lines Rows = SplitLines(Out);
+  const auto& Columns = TDataOutput::Columns();
+  for (const std::string& Row : Rows) {
+    if (Format == "csv") {
+      // The text, which may hold commas, is the last column.
+      Lines Fields;
+      size_t Start = 0;
+      for (size_t I = 0; I + 1 < Columns.size(); ++I) {
+        const size_t Comma = Row.find(',', Start);
+        Fields.push_back(Row.substr(Start, Comma - Start));
+        Start = Comma + 1;
+      }
+      if (Fields[0] != "event") continue;
+      const auto At = [&](std::string_view Name) {
+        return Fields[std::find(Columns.begin(), Columns.end(), Name) - Columns.begin()];
+      };
+      Found.emplace_back(At("event"), At(Column));
+    } else {
+      if (!Row.starts_with("{\"record\":\"event\",")) continue;
+      const auto Value = [&](const std::string& Name) {
+        const size_t At = Row.find("\"" + Name + "\":");
+        if (At == std::string::npos) return std::string();
+        const size_t From = At + Name.size() + 3;
+        return Row.substr(From, Row.find_first_of(",}", From) - From);
+      };
+      Found.emplace_back(Value("event"), Value(Column));
+    }
+  }
+  return Found;
+}
+
+TEST_F(Cli, HealthEventsInCsvAndJsonSayWhereTheCountCameFrom) {
+  // Back across zero, one on, two on in one sample, back.
+  const std::vector<std::pair<int64_t, uint32_t>> Script = {
+      {1000, 65535}, {2000, 0}, {3000, 1}, {3100, 3}, {4000, 2}};
+  const struct {
+    const char* Format;
+    std::vector<std::pair<std::string, std::string>> From;
+  } Cases[] = {
+      {"csv", {{"backwards", "0"}, {"jump", "1"}, {"backwards", "3"}}},
+      {"json", {{"\"backwards\"", "0"}, {"\"jump\"", "1"}, {"\"backwards\"", "3"}}},
+  };
+  for (const auto& Case : Cases) {
+    TScriptedClock Clock;
+    CountsFollow(Clock, [Script](int64_t Ms) {
+      uint32_t Value = 0;
+      for (const auto& [At, Count] : Script)
+        if (Ms >= At) Value = Count;
+      return Value;
+    });
+    const TRun R = ::Run({"--format", Case.Format, "-c", "QX-1", "watch", "5"}, Clock);
+    EXPECT_EQ(R.Status, 0);
+    auto From = EventFields(Case.Format, R.Out, "from");
+    // Only a count's step has a place it came from.
+    std::erase_if(From, [](const auto& Event) {
+      return Event.first.find("backwards") == std::string::npos &&
+             Event.first.find("jump") == std::string::npos;
+    });
+    EXPECT_EQ(From, Case.From) << R.Out;
+  }
+}
+
 TEST_F(Cli, CtrlCEndsAWatchWithItsSummaryAndTheStepsAfterItRun) {
   CountsFollow(Clock, [](int64_t Ms) {
     if (Ms >= 2500) Interrupt::Request();
@@ -1149,6 +1219,44 @@ TEST_F(Cli, AClosedPipeEndsTheOutputQuietlyAndTheSetUpGoesOn) {
 #endif
 
 #ifdef __linux__
+// Everything a pipe (read without waiting) holds now.
+std::string Drained(int Descriptor) {
+  std::string Text;
+  char Buffer[65536];
+  for (ssize_t Got; (Got = read(Descriptor, Buffer, sizeof Buffer)) > 0;)
+    Text.append(Buffer, static_cast<size_t>(Got));
+  return Text;
+}
+
+TEST(ConsoleWriter, NothingIsWrittenAfterARecordASignalTore) {
+  int Ends[2];
+  ASSERT_EQ(pipe(Ends), 0);
+  fcntl(Ends[0], F_SETFL, O_NONBLOCK);
+  std::FILE* Out = fdopen(Ends[1], "w");
+  TConsoleWriter Writer(Out);
+  // The watch is ending, and a tick cuts every write that waits on the full pipe.
+  struct sigaction Tick = {}, Before;
+  Tick.sa_handler = [](int) {};
+  sigaction(SIGALRM, &Tick, &Before);
+  Interrupt::Request();
+  itimerval Every{{0, 20000}, {0, 20000}}, Off{};
+  setitimer(ITIMER_REAL, &Every, nullptr);
+  const std::string Record(1 << 20, 'x');
+  EXPECT_FALSE(Writer.Write(Record + "\n"));
+  const std::string Torn = Drained(Ends[0]);
+  EXPECT_FALSE(Writer.Write("0 2026-12-25T07:00:00.000Z 0 0 - - - -\n"));
+  setitimer(ITIMER_REAL, &Off, nullptr);
+  sigaction(SIGALRM, &Before, nullptr);
+  Interrupt::Clear();
+  EXPECT_GT(Torn.size(), 0u);
+  EXPECT_LT(Torn.size(), Record.size());
+  EXPECT_EQ(Drained(Ends[0]), "");
+  EXPECT_EQ(Writer.Failure(),
+            "запись данных прервана сигналом посреди строки: последняя строка неполна");
+  std::fclose(Out);
+  close(Ends[0]);
+}
+
 TEST_F(Cli, AnOutputThatCannotBeWrittenIsAFailedStep) {
   std::FILE* Out = std::fopen("/dev/full", "w");
   ASSERT_NE(Out, nullptr);
