@@ -196,8 +196,9 @@ check(going and p.returncode == 0 and err.count("итог:") == 1 and err.endswi
       f"nohup, SIGHUP: running after it {going}, status {p.returncode}, stderr:\n{err}")
 
 # timeout(1) signals the program, then its process group: one signal, never the process killed.
+# (3 s: the watch has begun by then even on a loaded machine; a signal before it ends the process.)
 for sig in ("INT", "TERM"):
-    r = subprocess.run(["timeout", "--preserve-status", "-s", sig, "1", program, "-c", "QX-7", "seconds-start",
+    r = subprocess.run(["timeout", "--preserve-status", "-s", sig, "3", program, "-c", "QX-7", "seconds-start",
                         "MARK_INTERNAL", "watch", "0", "seconds-stop"], env=env, stdout=subprocess.DEVNULL,
                        stderr=subprocess.PIPE, text=True, encoding="utf-8", timeout=30)
     check(r.returncode == 0 and "итог: отсчётов" in r.stderr and r.stderr.endswith("СТОП СЕКУНД!!!!\n"),
