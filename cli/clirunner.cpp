@@ -8,6 +8,7 @@
 
 #include "control/boundlibrary.h"
 #include "control/cratecodes.h"
+#include "escaping.h"
 #include "interrupt.h"
 #include "stepparser.h"
 #include "watch.h"
@@ -43,14 +44,6 @@ std::string Failed(const TCallResult& Result) {
   return std::string(Result.Function) + " вернула " + std::to_string(Result.Code);
 }
 
-std::FILE* OpenForData(const std::string& Path) {
-#ifdef _WIN32
-  return _wfopen(QString::fromStdString(Path).toStdWString().c_str(), L"wb");
-#else
-  return std::fopen(Path.c_str(), "wb");
-#endif
-}
-
 // A closed reader is not worth a word; anything else that stops a write is.
 bool Lost(const TConsoleWriter& Writer) {
   return Writer.Error() != 0 && !Writer.ReaderGone();
@@ -81,12 +74,12 @@ const char* CallOf(EStep Kind) {
 }  // namespace
 
 TCliRunner::TCliRunner(std::FILE* Out, std::FILE* Err, IWatchClock& Clock, const TCommand& Command,
-                       TMetricsFile* Metrics)
+                       TDataFile* File, TMetricsFile* Metrics)
     : Err(Err),
       Clock(Clock),
       IntervalMs(Command.IntervalMs),
       FailOnFault(Command.FailOnFault),
-      Output(Out, Command.Format),
+      Output(Out, Command.Format, File),
       Metrics(Metrics),
       Quiet(Command.Quiet),
       Controller(*this) {}
@@ -99,7 +92,7 @@ int TCliRunner::Main(const QStringList& Arguments, std::FILE* Out, std::FILE* Er
     case TCommand::Version:
       break;
     case TCommand::UsageError:
-      TConsoleWriter(Err).Write("qx_synch_cli: " + TDataOutput::Visible(Command.Text) +
+      TConsoleWriter(Err).Write("qx_synch_cli: " + Visible(Command.Text) +
                                 "\nСправка: qx_synch_cli --help\n");
       return UsageError;
     case TCommand::Scan:
@@ -110,8 +103,9 @@ int TCliRunner::Main(const QStringList& Arguments, std::FILE* Out, std::FILE* Er
   if (Command.Action == TCommand::Version) {
     const std::string Library = BoundLibraryFile();
     Text = QCoreApplication::applicationName().toStdString() + " " +
-           QCoreApplication::applicationVersion().toStdString() + "\nбиблиотека крейтов: " +
-           (Library.empty() ? "неизвестно где" : TDataOutput::Visible(Library)) + "\n";
+           QCoreApplication::applicationVersion().toStdString() +
+           "\nбиблиотека крейтов: " + (Library.empty() ? "неизвестно где" : Visible(Library)) +
+           "\n";
   }
   TConsoleWriter Writer(Out);
   Writer.Write(Text);
@@ -130,19 +124,18 @@ int TCliRunner::RunCommand(const TCommand& Command, std::FILE* Out, std::FILE* E
     Metrics.emplace(Command.MetricsPath);
     if (!Metrics->Probe()) {
       TConsoleWriter(Err).Write("qx_synch_cli: не удалось записать метрики в «" +
-                                TDataOutput::Visible(Command.MetricsPath) + "»: " +
-                                TDataOutput::Visible(Metrics->Failure()) + "; крейт не открыт\n");
+                                Visible(Command.MetricsPath) + "»: " + Visible(Metrics->Failure()) +
+                                "; крейт не открыт\n");
       return StepFailed;
     }
   }
-  std::FILE* File = nullptr;
+  // The file is looked at now, so that a name that cannot be written fails
+  // before anything is sent to a crate, and made only with the first record.
+  std::optional<TDataFile> File;
   if (!Command.OutputPath.empty()) {
-    errno = 0;
-    File = OpenForData(Command.OutputPath);
-    if (!File) {
-      const int Error = errno != 0 ? errno : EIO;
-      TConsoleWriter(Err).Write("qx_synch_cli: не удалось открыть «" +
-                                TDataOutput::Visible(Command.OutputPath) +
+    File.emplace(Command.OutputPath);
+    if (const int Error = File->Check(); Error != 0) {
+      TConsoleWriter(Err).Write("qx_synch_cli: не удалось открыть «" + Visible(Command.OutputPath) +
                                 "» для записи данных: " + std::strerror(Error) + "\n");
       return StepFailed;
     }
@@ -150,14 +143,14 @@ int TCliRunner::RunCommand(const TCommand& Command, std::FILE* Out, std::FILE* E
   int Status;
   bool ErrLost;
   {
-    TCliRunner Runner(File ? File : Out, Err, Clock, Command, Metrics ? &*Metrics : nullptr);
+    TCliRunner Runner(Out, Err, Clock, Command, File ? &*File : nullptr,
+                      Metrics ? &*Metrics : nullptr);
     Status = Runner.Run(Command);
     ErrLost = Lost(Runner.Err);
   }
-  if (File && std::fclose(File) != 0 && Status == Ok) {
-    TConsoleWriter(Err).Write("qx_synch_cli: не удалось записать «" +
-                              TDataOutput::Visible(Command.OutputPath) +
-                              "»: " + std::strerror(errno) + "\n");
+  if (const int Error = File ? File->Close() : 0; Error != 0 && Status == Ok) {
+    TConsoleWriter(Err).Write("qx_synch_cli: не удалось записать «" + Visible(Command.OutputPath) +
+                              "»: " + std::strerror(Error) + "\n");
     Status = StepFailed;
   }
   // The record went on; the dashboard missed it.
@@ -170,11 +163,11 @@ int TCliRunner::RunCommand(const TCommand& Command, std::FILE* Out, std::FILE* E
 void TCliRunner::Add(const std::string& Line) {
   if (Quiet) return;
   // A serial is one line, whatever bytes the library gave.
-  Err.Write(TDataOutput::Visible(Line) + "\n");
+  Err.Write(Visible(Line) + "\n");
 }
 
 void TCliRunner::Say(const std::string& Message) {
-  Err.Write("qx_synch_cli: " + TDataOutput::Visible(Message) + "\n");
+  Err.Write("qx_synch_cli: " + Visible(Message) + "\n");
 }
 
 bool TCliRunner::OutputHolds() {

@@ -22,8 +22,9 @@ class TCliRunner final : public ILogSink {
  public:
   enum EStatus : int { Ok = 0, StepFailed = 1, UsageError = 2, HealthFault = 3 };
 
+  // The data into Out, or into File where there is one.
   TCliRunner(std::FILE* Out, std::FILE* Err, IWatchClock& Clock, const TCommand& Command,
-             TMetricsFile* Metrics = nullptr);
+             TDataFile* File = nullptr, TMetricsFile* Metrics = nullptr);
 
   // The whole program: reads the command line, runs it, gives the exit status.
   static int Main(const QStringList& Arguments, std::FILE* Out, std::FILE* Err, IWatchClock& Clock);

@@ -81,7 +81,15 @@ TCommand ParseCommandLine(const QStringList& Arguments) {
       "Строки журнала контроллера идут в stderr, данные в stdout.\n"
       "Код выхода: 0 всё удалось, 1 шаг не удался (или не удалось вывести данные, справку,\n"
       "сообщения), 2 ошибка в командной строке, 3 сбой счёта секунд при --fail-on-fault.");
-  const QCommandLineOption HelpOption = Parser.addHelpOption();
+  // Not Qt's help option: its --help-all promises Qt's own options, and the
+  // program takes none of them.
+#ifdef _WIN32
+  const QCommandLineOption HelpOption({"?", "h", "help"},
+                                      "Вывод справки по параметрам командной строки.");
+#else
+  const QCommandLineOption HelpOption({"h", "help"},
+                                      "Вывод справки по параметрам командной строки.");
+#endif
   const QCommandLineOption VersionOption(
       {"V", "version"}, "Версия программы и файл библиотеки крейтов, с которой она связана.");
   const QCommandLineOption CrateOption({"c", "crate"},
@@ -98,10 +106,12 @@ TCommand ParseCommandLine(const QStringList& Arguments) {
   const QCommandLineOption IntervalOption(
       "interval", "Промежуток между отсчётами watch: 100ms (по умолчанию), 0.5, 2s, 1m.",
       "DURATION");
-  const QCommandLineOption OutputOption({"o", "output"},
-                                        "Данные в файл FILE (заменяя его), а не в stdout; каждый "
-                                        "отсчёт записывается целой строкой сразу.",
-                                        "FILE");
+  const QCommandLineOption OutputOption(
+      {"o", "output"},
+      "Данные в файл FILE, а не в stdout («-» — stdout). Файл создаётся или заменяется лишь с "
+      "первой записью данных: запуск, не дошедший до них, оставляет его как был. Каждый "
+      "отсчёт записывается целой строкой сразу.",
+      "FILE");
   const QCommandLineOption FailOption("fail-on-fault",
                                       "Сбой счёта секунд завершает работу с кодом 3; следующие "
                                       "шаги не выполняются.");
@@ -110,8 +120,8 @@ TCommand ParseCommandLine(const QStringList& Arguments) {
       "Показатели watch для Prometheus (текстовый формат 0.0.4) в файл FILE, заменяемый целиком "
       "раз в секунду и в конце; для textfile-сборщика node_exporter или windows_exporter.",
       "FILE");
-  Parser.addOptions({VersionOption, CrateOption, FormatOption, DescribeOption, QuietOption,
-                     IntervalOption, OutputOption, FailOption, MetricsOption});
+  Parser.addOptions({HelpOption, VersionOption, CrateOption, FormatOption, DescribeOption,
+                     QuietOption, IntervalOption, OutputOption, FailOption, MetricsOption});
   Parser.addPositionalArgument("scan", "Серийные номера найденных крейтов, по одному в строке.",
                                "scan |");
   Parser.addPositionalArgument("STEP", "Шаги набора для открытого крейта (см. ниже).",
@@ -124,8 +134,7 @@ TCommand ParseCommandLine(const QStringList& Arguments) {
   }
 
   TCommand Command;
-  // --help-all is Qt's own; there are no other options to show.
-  if (Parser.isSet(HelpOption) || Parser.isSet("help-all")) {
+  if (Parser.isSet(HelpOption)) {
     Command.Action = TCommand::Help;
     Command.Text = Parser.helpText().toStdString() + "\n" + StepHelp();
     return Command;
@@ -159,6 +168,8 @@ TCommand ParseCommandLine(const QStringList& Arguments) {
   if (Parser.isSet(OutputOption)) {
     Command.OutputPath = Restored(Arguments, Parser.value(OutputOption));
     if (Command.OutputPath.empty()) return Usage("пустое имя файла после -o");
+    // As other tools read it; a file of that name is ./-
+    if (Command.OutputPath == "-") Command.OutputPath.clear();
   }
   Command.FailOnFault = Parser.isSet(FailOption);
   if (Parser.values(MetricsOption).size() > 1)

@@ -19,6 +19,7 @@
 #include "consolewriter.h"
 #include "control/cratecontroller.h"
 #include "control/healthdetector.h"
+#include "datafile.h"
 
 enum class EFormat { Text, Csv, Json };
 
@@ -45,7 +46,8 @@ struct TSampleRecord {
 
 class TDataOutput {
  public:
-  TDataOutput(std::FILE* Out, EFormat Format);
+  // Into Out, or into File where there is one: the file is made at the first record.
+  TDataOutput(std::FILE* Out, EFormat Format, TDataFile* File = nullptr);
 
   static std::optional<EFormat> ReadFormat(std::string_view Name);
   // The columns of the CSV table, in order.
@@ -70,15 +72,6 @@ class TDataOutput {
   // Why the output failed, other than a closed pipe (Russian); empty if it did not.
   std::string Failure() const;
 
-  static std::string CsvField(std::string_view Text);
-  static std::string JsonString(std::string_view Text);
-  // Text for a terminal: control characters (C0, DEL, C1), the direction and
-  // line-separator controls and bytes that are not UTF-8 as \xNN or \uNNNN,
-  // the rest (a Windows path's backslashes too) as it is.
-  static std::string Visible(std::string_view Text);
-  // ISO 8601, UTC, with milliseconds: 2026-12-25T07:22:28.123Z
-  static std::string UtcText(int64_t UtcMs);
-
  private:
   struct TField {
     std::string_view Column;
@@ -91,7 +84,8 @@ class TDataOutput {
   bool Record(std::string_view Kind, const TFields& Fields);
   bool Write(const std::string& Text);
 
-  TConsoleWriter Out;
+  TDataFile* File;
+  std::optional<TConsoleWriter> Out;  // once there is somewhere to write
   EFormat Format;
   std::string SampledSerial;
   bool HeaderWritten = false;

@@ -11,6 +11,12 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <iterator>
 #endif
 
 namespace {
@@ -49,7 +55,24 @@ BOOL WINAPI OnControl(DWORD Event) {
 #else
 
 pthread_t MainThread;
+pid_t OwnProcess;
 constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// timeout(1) signals the program and then its process group: under load the
+// second copy comes after the first was handled. A copy of the signal that
+// ended the watch, from the process that sent that one and within this long
+// of it, is that signal again. A key typed at the terminal is the kernel's,
+// from no process, and always counts.
+constexpr int64_t SameSignalNs = 1'000'000'000;
+
+// Who sent the signal another thread handed on (the handing on hides it).
+std::atomic<pid_t> HandedOnFrom[std::size(Signals)];
+// The signal that ended the watch.
+std::atomic<int> TakenSignal{0};
+std::atomic<pid_t> TakenFrom{0};
+std::atomic<int64_t> TakenAt{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free,
+              "set from a signal handler");
 
 sigset_t SignalSet() {
   sigset_t Set;
@@ -58,14 +81,56 @@ sigset_t SignalSet() {
   return Set;
 }
 
-extern "C" void OnSignal(int Signal) {
+size_t IndexOf(int Signal) {
+  size_t I = 0;
+  while (I + 1 < std::size(Signals) && Signals[I] != Signal) ++I;
+  return I;
+}
+
+// The process that sent the signal; 0 for the kernel.
+pid_t SenderOf(const siginfo_t& Info) {
+  return Info.si_code == SI_USER || Info.si_code == SI_QUEUE || Info.si_code == SI_TKILL
+             ? Info.si_pid
+             : 0;
+}
+
+int64_t SteadyNs() {
+  timespec Now;
+  clock_gettime(CLOCK_MONOTONIC, &Now);
+  return int64_t{Now.tv_sec} * 1'000'000'000 + Now.tv_nsec;
+}
+
+// True for the copy of the signal that ended the watch.
+bool SameAsTaken(int Signal, pid_t From, int64_t Now) {
+  return From != 0 && Signal == TakenSignal.load() && From == TakenFrom.load() &&
+         Now - TakenAt.load() < SameSignalNs;
+}
+
+extern "C" void OnSignal(int Signal, siginfo_t* Info, void*) {
+  const int Errno = errno;
   // The kernel may hand a process's signal to any of its threads (the crate
   // library has its own): the watch's thread is the one to cut short.
   if (!pthread_equal(pthread_self(), MainThread)) {
+    HandedOnFrom[IndexOf(Signal)].store(SenderOf(*Info));
     pthread_kill(MainThread, Signal);
+    errno = Errno;
     return;
   }
-  if (TakeSignal()) return;
+  const pid_t From = Info->si_code == SI_TKILL && Info->si_pid == OwnProcess
+                         ? HandedOnFrom[IndexOf(Signal)].load()
+                         : SenderOf(*Info);
+  const int64_t Now = SteadyNs();
+  if (SameAsTaken(Signal, From, Now)) {
+    errno = Errno;
+    return;
+  }
+  if (TakeSignal()) {
+    TakenSignal.store(Signal);
+    TakenFrom.store(From);
+    TakenAt.store(Now);
+    errno = Errno;
+    return;
+  }
   // What the signal does by default, once this handler has returned.
   signal(Signal, SIG_DFL);
   raise(Signal);
@@ -86,14 +151,16 @@ void Install() {
   SetConsoleCtrlHandler(OnControl, TRUE);
 #else
   MainThread = pthread_self();
+  OwnProcess = getpid();
   for (int Signal : Signals) {
     struct sigaction Action = {}, Previous = {};
     sigaction(Signal, nullptr, &Previous);
-    // A signal the process was started to ignore (a background job) stays ignored.
-    if (Previous.sa_handler == SIG_IGN) continue;
-    Action.sa_handler = OnSignal;
-    sigemptyset(&Action.sa_mask);
-    Action.sa_flags = 0;  // no SA_RESTART: a blocked write returns
+    // A signal the process was started to ignore (nohup, a background job) stays ignored.
+    if (!(Previous.sa_flags & SA_SIGINFO) && Previous.sa_handler == SIG_IGN) continue;
+    Action.sa_sigaction = OnSignal;
+    // One at a time: each is judged against the one before.
+    Action.sa_mask = SignalSet();
+    Action.sa_flags = SA_SIGINFO;  // no SA_RESTART: a blocked write returns
     sigaction(Signal, &Action, nullptr);
   }
 #endif
@@ -165,6 +232,10 @@ void Request() {
 void Clear() {
   Taken.store(false);
   Flag.store(false);
+#ifndef _WIN32
+  TakenSignal.store(0);
+  TakenFrom.store(0);
+#endif
 }
 
 }  // namespace Interrupt

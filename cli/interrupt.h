@@ -1,7 +1,9 @@
 // Ctrl+C, SIGTERM and SIGHUP (on Windows the console's Ctrl+C, Ctrl+Break and
 // close): the first while a watch runs ends the watch at once, even from a
-// blocked write, so that its summary and the steps after it still run; any
-// other ends the process as it would have without the program's handler.
+// blocked write, so that its summary and the steps after it still run; a copy
+// of it from the process that sent it, within a second, is the same signal
+// (timeout(1) sends two); any other ends the process as it would have without
+// the program's handler. One the process was started to ignore stays ignored.
 #pragma once
 
 #include <chrono>

@@ -49,12 +49,12 @@ TCrateController::TCrateController(ILogSink& Log)
 
 std::vector<std::string> TCrateController::ScanCrates() {
   LastScan = TCallResult{};
-  Note(LastScan, "ZMK_Init", TLibraryCalls::Init(&ScanConnection));
+  Note(LastScan, "ZMK_Init", LibraryCalls::Init(&ScanConnection));
   StandIn = std::memcmp(ScanConnection.Private0, StandInMark, sizeof StandInMark) == 0;
-  Note(LastScan, "ZMK_Open", TLibraryCalls::Open(&ScanConnection));
+  Note(LastScan, "ZMK_Open", LibraryCalls::Open(&ScanConnection));
   // A listing that fails must not report the previous scan's crates.
   std::memset(&CrateList, 0, sizeof CrateList);
-  Note(LastScan, "ZMK_GetCrates", TLibraryCalls::GetCrates(&ScanConnection, &CrateList));
+  Note(LastScan, "ZMK_GetCrates", LibraryCalls::GetCrates(&ScanConnection, &CrateList));
 
   std::vector<std::string> Serials;
   CrateCount = 0;
@@ -67,7 +67,7 @@ std::vector<std::string> TCrateController::ScanCrates() {
     ++CrateCount;
   }
   Log.Add("Всего крейтов: " + std::to_string(CrateCount));
-  TLibraryCalls::Close(&ScanConnection);
+  LibraryCalls::Close(&ScanConnection);
   return Serials;
 }
 
@@ -77,14 +77,14 @@ bool TCrateController::SelectCrate(int32_t Index) {
 
   if (Opened == 1) {
     Log.Add("Закрыт ранее открытый крейт " + SerialText(Connection.Serial));
-    TLibraryCalls::Close(&Connection);
+    LibraryCalls::Close(&Connection);
     Opened = 0;
   }
   SelectedIndex = Index;
   LastSelect = TCallResult{};
-  TLibraryCalls::Init(&Connection);
+  LibraryCalls::Init(&Connection);
   std::memcpy(Connection.Serial, CrateList.Slot[ListedSlot[SelectedIndex]], SerialSize);
-  const int32_t Code = TLibraryCalls::Open(&Connection);
+  const int32_t Code = LibraryCalls::Open(&Connection);
   if (Code != 0) {
     Note(LastSelect, "ZMK_Open", Code);
     Log.Add("Крейт неоткрылся, ошибка " + std::to_string(Code));
@@ -95,7 +95,7 @@ bool TCrateController::SelectCrate(int32_t Index) {
 
   // A failed identification must not show the previous crate's type.
   CrateInfo = TCrateInfo{};
-  Note(LastSelect, "ZMK_GetCrateInfo", TLibraryCalls::GetCrateInfo(&Connection, &CrateInfo));
+  Note(LastSelect, "ZMK_GetCrateInfo", LibraryCalls::GetCrateInfo(&Connection, &CrateInfo));
   Log.Add("Информация о крейте:");
   Log.Add("Тип Крейта: " + CrateTypeText(CrateInfo.TypeCode));
   QxSeries = IsQxType(CrateInfo.TypeCode) ? 1 : 0;
@@ -117,22 +117,22 @@ int32_t TCrateController::LogResult(int32_t Code, const char* Success, const cha
 }
 
 int32_t TCrateController::WritePinConfig(const TPinConfig& Config) {
-  return LogResult(TLibraryCalls::Config(&Connection, &Config), "Параметры установлены!!",
+  return LogResult(LibraryCalls::Config(&Connection, &Config), "Параметры установлены!!",
                    "Параметры не установились, ошибка: ");
 }
 
 int32_t TCrateController::StartSecondMarks(int32_t Source) {
-  return LogResult(TLibraryCalls::StartSecondMark(&Connection, Source), "ЗАПУСК СЕКУНД!!!!",
+  return LogResult(LibraryCalls::StartSecondMark(&Connection, Source), "ЗАПУСК СЕКУНД!!!!",
                    "Незапустились метки СЕКУНД!, ошибка: ");
 }
 
 int32_t TCrateController::StopSecondMarks() {
-  return LogResult(TLibraryCalls::StopSecondMark(&Connection), "СТОП СЕКУНД!!!!",
+  return LogResult(LibraryCalls::StopSecondMark(&Connection), "СТОП СЕКУНД!!!!",
                    "Неостановились метки секунд СТАРТ!, ошибка: ");
 }
 
 int32_t TCrateController::MakeStartMark(int32_t Source) {
-  return LogResult(TLibraryCalls::MakeStartMark(&Connection, Source), "СТАРТ!!!",
+  return LogResult(LibraryCalls::MakeStartMark(&Connection, Source), "СТАРТ!!!",
                    "Незапустилась метка СТАРТ!, ошибка: ");
 }
 

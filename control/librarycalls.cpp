@@ -73,38 +73,38 @@ int32_t Call(TFunction* Function, TArgs... Args) {
 
 }  // namespace
 
-int32_t TLibraryCalls::Init(TCrateConnection* Connection) {
+int32_t LibraryCalls::Init(TCrateConnection* Connection) {
   return Call(ZMK_Init, Connection);
 }
 
-int32_t TLibraryCalls::Open(TCrateConnection* Connection) {
+int32_t LibraryCalls::Open(TCrateConnection* Connection) {
   return Call(ZMK_Open, Connection);
 }
 
-int32_t TLibraryCalls::Close(TCrateConnection* Connection) {
+int32_t LibraryCalls::Close(TCrateConnection* Connection) {
   return Call(ZMK_Close, Connection);
 }
 
-int32_t TLibraryCalls::GetCrates(TCrateConnection* Connection, TCrateList* List) {
+int32_t LibraryCalls::GetCrates(TCrateConnection* Connection, TCrateList* List) {
   return Call(ZMK_GetCrates, Connection, List);
 }
 
-int32_t TLibraryCalls::GetCrateInfo(TCrateConnection* Connection, TCrateInfo* Info) {
+int32_t LibraryCalls::GetCrateInfo(TCrateConnection* Connection, TCrateInfo* Info) {
   return Call(ZMK_GetCrateInfo, Connection, Info);
 }
 
-int32_t TLibraryCalls::Config(TCrateConnection* Connection, const TPinConfig* Config) {
+int32_t LibraryCalls::Config(TCrateConnection* Connection, const TPinConfig* Config) {
   return Call(ZMK_Config, Connection, Config);
 }
 
-int32_t TLibraryCalls::StartSecondMark(TCrateConnection* Connection, int32_t Source) {
+int32_t LibraryCalls::StartSecondMark(TCrateConnection* Connection, int32_t Source) {
   return Call(ZMK_StartSecondMark, Connection, Source);
 }
 
-int32_t TLibraryCalls::StopSecondMark(TCrateConnection* Connection) {
+int32_t LibraryCalls::StopSecondMark(TCrateConnection* Connection) {
   return Call(ZMK_StopSecondMark, Connection);
 }
 
-int32_t TLibraryCalls::MakeStartMark(TCrateConnection* Connection, int32_t Source) {
+int32_t LibraryCalls::MakeStartMark(TCrateConnection* Connection, int32_t Source) {
   return Call(ZMK_MakeStartMark, Connection, Source);
 }

@@ -8,15 +8,16 @@
 
 #include "zmkapi/zmkapitypes.h"
 
-class TLibraryCalls {
- public:
-  static int32_t Init(TCrateConnection* Connection);
-  static int32_t Open(TCrateConnection* Connection);
-  static int32_t Close(TCrateConnection* Connection);
-  static int32_t GetCrates(TCrateConnection* Connection, TCrateList* List);
-  static int32_t GetCrateInfo(TCrateConnection* Connection, TCrateInfo* Info);
-  static int32_t Config(TCrateConnection* Connection, const TPinConfig* Config);
-  static int32_t StartSecondMark(TCrateConnection* Connection, int32_t Source);
-  static int32_t StopSecondMark(TCrateConnection* Connection);
-  static int32_t MakeStartMark(TCrateConnection* Connection, int32_t Source);
-};
+namespace LibraryCalls {
+
+int32_t Init(TCrateConnection* Connection);
+int32_t Open(TCrateConnection* Connection);
+int32_t Close(TCrateConnection* Connection);
+int32_t GetCrates(TCrateConnection* Connection, TCrateList* List);
+int32_t GetCrateInfo(TCrateConnection* Connection, TCrateInfo* Info);
+int32_t Config(TCrateConnection* Connection, const TPinConfig* Config);
+int32_t StartSecondMark(TCrateConnection* Connection, int32_t Source);
+int32_t StopSecondMark(TCrateConnection* Connection);
+int32_t MakeStartMark(TCrateConnection* Connection, int32_t Source);
+
+}  // namespace LibraryCalls

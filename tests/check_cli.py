@@ -150,15 +150,15 @@ check(r.returncode == 1 and r.stdout == "" and "не серии QX" in r.stderr 
       "ЗАПУСК" not in r.stderr and "Незапустились" not in r.stderr, "refused on a ZMK-A", r)
 
 
-def started_watch():
-    p = subprocess.Popen([program, "-c", "QX-7", "seconds-start", "MARK_INTERNAL", "watch", "0",
-                          "seconds-stop"], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    for _ in range(3):
+def started_watch(*options, before=(), samples=3, **kwargs):
+    """The watch under way: its first samples read (a signal before the watch would end the process)."""
+    p = subprocess.Popen([*before, program, *options, "-c", "QX-7", "seconds-start", "MARK_INTERNAL", "watch",
+                          "0", "seconds-stop"], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kwargs)
+    for _ in range(samples):
         p.stdout.readline()
     return p
 
 
-# Ctrl+C ends the watch with its summary; the step after it runs; status 0.
 def ended(p, timeout=20):
     """Waits for the program; one that does not end is killed, never left behind."""
     try:
@@ -169,12 +169,18 @@ def ended(p, timeout=20):
         return b"", b"did not end within %d s" % timeout
 
 
-p = started_watch()
-p.send_signal(signal.SIGINT)
-out, err = ended(p)
-err = err.decode()
-check(p.returncode == 0 and "qx_synch_cli: итог: отсчётов" in err and err.endswith("СТОП СЕКУНД!!!!\n"),
-      f"Ctrl+C: status {p.returncode}, stderr:\n{err}")
+# Each signal ends the watch with its summary; the step after it runs; status 0.
+# Whatever the interval: the sleep until the next sample lets the signals in.
+for sig, options in ((signal.SIGINT, ()), (signal.SIGINT, ("--interval", "1h")), (signal.SIGTERM, ()),
+                     (signal.SIGHUP, ())):
+    p = started_watch(*options, samples=1 if options else 3)
+    if options:
+        time.sleep(0.5)  # asleep until the next sample, an hour away
+    p.send_signal(sig)
+    out, err = ended(p)
+    err = err.decode()
+    check(p.returncode == 0 and "qx_synch_cli: итог: отсчётов" in err and err.endswith("СТОП СЕКУНД!!!!\n"),
+          f"{sig.name} {' '.join(options)}: status {p.returncode}, stderr:\n{err}")
 
 # A reader that goes away ends the watch quietly.
 p = started_watch()
@@ -183,14 +189,24 @@ err = ended(p)[1].decode()
 check(p.returncode == 0 and "не удалось" not in err and err.endswith("СТОП СЕКУНД!!!!\n"),
       f"closed pipe: status {p.returncode}, stderr:\n{err}")
 
-# SIGTERM and SIGHUP end a watch as Ctrl+C does.
-for sig in (signal.SIGTERM, signal.SIGHUP):
-    p = started_watch()
-    p.send_signal(sig)
-    out, err = ended(p)
-    err = err.decode()
-    check(p.returncode == 0 and "qx_synch_cli: итог: отсчётов" in err and err.endswith("СТОП СЕКУНД!!!!\n"),
-          f"{sig.name}: status {p.returncode}, stderr:\n{err}")
+# Started to ignore SIGHUP (nohup): it stays ignored, and the watch goes on to Ctrl+C.
+p = started_watch(before=("nohup",))
+p.send_signal(signal.SIGHUP)
+time.sleep(0.5)
+going = p.poll() is None
+p.send_signal(signal.SIGINT)
+err = ended(p)[1].decode()
+check(going and p.returncode == 0 and err.count("итог:") == 1 and err.endswith("СТОП СЕКУНД!!!!\n"),
+      f"nohup, SIGHUP: running after it {going}, status {p.returncode}, stderr:\n{err}")
+
+# timeout(1) signals the program, then its process group: one signal, never the process killed.
+# (3 s: the watch has begun by then even on a loaded machine; a signal before it ends the process.)
+for sig in ("INT", "TERM"):
+    r = subprocess.run(["timeout", "--preserve-status", "-s", sig, "3", program, "-c", "QX-7", "seconds-start",
+                        "MARK_INTERNAL", "watch", "0", "seconds-stop"], env=env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.PIPE, text=True, encoding="utf-8", timeout=30)
+    check(r.returncode == 0 and "итог: отсчётов" in r.stderr and r.stderr.endswith("СТОП СЕКУНД!!!!\n"),
+          f"timeout -s {sig}", r)
 
 
 # CSV and JSON end with the summary, which says a signal ended the watch.
@@ -242,19 +258,45 @@ class Lines:
         self.thread.join(timeout)
 
 
-# A second Ctrl+C ends the process, also while a later watch runs.
-# The first sample on stdout: the watch has begun (a signal before it would end the process).
-p = subprocess.Popen([program, "-c", "QX-7", "watch", "0", "watch", "0", "seconds-stop"], env=env,
-                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-log = Lines(p)
-if select.select([p.stdout], [], [], 20)[0]:
-    p.stdout.readline()
+def two_watches(**kwargs):
+    """Two watches, the first under way; its stderr read as it comes."""
+    p = subprocess.Popen([program, "-c", "QX-7", "watch", "0", "watch", "0", "seconds-stop"], env=env,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kwargs)
+    log = Lines(p)
+    if select.select([p.stdout], [], [], 20)[0]:
+        p.stdout.readline()
+    return p, log
+
+
+# A second Ctrl+C typed at the terminal ends the process at once, also while a
+# later watch runs: the terminal's, the program's controlling one, sends it.
+master, slave = os.openpty()
+p, log = two_watches(stdin=slave, start_new_session=True,
+                     preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+os.close(slave)
+os.write(master, b"\x03")
+first = log.wait_for("итог:")
+os.write(master, b"\x03")
+log.ended()
+os.close(master)
+check(first and p.returncode == -signal.SIGINT and log.text().count("итог:") == 1 and
+      "СТОП" not in log.text(), f"second Ctrl+C at the terminal: status {p.returncode}, stderr:\n{log.text()}")
+
+# A second copy from the process that sent the first, after the first was
+# handled, is the same signal: the later watch goes on. Another one from it a
+# second later is a signal of its own and ends the process.
+p, log = two_watches()
 p.send_signal(signal.SIGINT)
 first = log.wait_for("итог:")
 p.send_signal(signal.SIGINT)
+time.sleep(0.5)
+going = p.poll() is None
+time.sleep(0.6)
+p.send_signal(signal.SIGINT)
 log.ended()
-check(first and p.returncode == -signal.SIGINT and log.text().count("итог:") == 1 and
-      "СТОП" not in log.text(), f"second Ctrl+C: status {p.returncode}, stderr:\n{log.text()}")
+check(first and going and p.returncode == -signal.SIGINT and log.text().count("итог:") == 1 and
+      "СТОП" not in log.text(), f"the same sender's copy, then another: running after the copy {going}, "
+      f"status {p.returncode}, stderr:\n{log.text()}")
 
 # A reader that stalls: the program blocks writing a full pipe; SIGTERM still
 # ends the watch at once, with its summary, and the step after it runs. The
@@ -351,6 +393,19 @@ with tempfile.TemporaryDirectory() as folder:
     r = cli("-o", os.path.join(folder, "no", "such"), "scan")
     check(r.returncode == 1 and r.stdout == "" and "не удалось открыть" in r.stderr and
           "Нашёлся" not in r.stderr, "-o into a missing folder", r)
+    # A run that fails before its first record leaves the file as it was.
+    kept = os.path.join(folder, "keep.csv")
+    for args, status in ((("-c", "NOSUCH", "info"), 1), (("-c", "DEAD", "info"), 1),
+                         (("-c", "пульт-2", "seconds-start", "5"), 1), (("-c", "QX-7", "watch", "5x"), 2)):
+        with open(kept, "wb") as f:
+            f.write(b"record,serial\ncrate,QX-7\n")
+        r = cli("--format", "csv", "-o", kept, *args)
+        with open(kept, "rb") as f:
+            check(r.returncode == status and f.read() == b"record,serial\ncrate,QX-7\n",
+                  f"-o keep.csv {' '.join(args)} leaves the file", r)
+    r = cli("-o", "-", "-c", "QX-7", "info", cwd=folder)
+    check(r.returncode == 0 and r.stdout.startswith("Крейт: QX-7\n") and
+          sorted(os.listdir(folder)) == ["keep.csv", "record.json"], "-o - is stdout", r)
 
 for f in failures:
     print("FAIL:", f)

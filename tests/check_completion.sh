@@ -2,6 +2,7 @@
 # The bash completion of qx_synch_cli: options, steps, each argument's code
 # names, and the serials the program itself finds.
 # Usage: check_completion.sh COMPLETION_FILE PROGRAM
+# shellcheck disable=SC2016,SC1003  # the quoting of replies is what is checked
 set -uo pipefail
 file=$1 program=$2
 # shellcheck source=/dev/null
@@ -11,19 +12,28 @@ export ZMKSIM_CRATES='QX-7:30:1,ПУЛЬТ-2:10:2'
 # Letter case of Cyrillic is known to bash in a UTF-8 locale.
 export LC_ALL=C.UTF-8
 failed=0
-# expect "WORDS..." "WANTED REPLIES": the last word is the one being completed.
-expect() {
-  read -r -a COMP_WORDS <<<"$1"
-  [[ $1 == *" " ]] && COMP_WORDS+=("")
+# expect_words "WANTED REPLIES" WORD...: the last word, as typed, is the one
+# being completed; the replies as they are inserted, a space between them.
+expect_words() {
+  local wanted=$1
+  shift
+  COMP_WORDS=("$@")
   COMP_WORDS[0]=$program
   COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
   COMPREPLY=()
   _qx_synch_cli
   local got="${COMPREPLY[*]}"
-  if [ "$got" != "$2" ]; then
-    echo "FAIL: '$1' completes to '$got', wanted '$2'"
+  if [ "$got" != "$wanted" ]; then
+    echo "FAIL: '$*' completes to '$got', wanted '$wanted'"
     failed=1
   fi
+}
+# expect "WORDS..." "WANTED REPLIES": words without blanks in them.
+expect() {
+  local -a words
+  read -r -a words <<<"$1"
+  [[ $1 == *" " ]] && words+=("")
+  expect_words "$2" "${words[@]}"
 }
 expect "qx_synch_cli " "scan -c --crate --format"
 expect "qx_synch_cli --f" "--format --fail-on-fault"
@@ -69,5 +79,21 @@ expect "qx_synch_cli --format csv -c QX-7 info start-mark " \
   "MARK_OFF MARK_EXT_DIGIN1_RISE MARK_EXT_DIGIN1_FALL MARK_EXT_DIGIN2_RISE MARK_EXT_DIGIN2_FALL MARK_INTERNAL"
 expect "qx_synch_cli -c QX-7 watch " ""
 expect "qx_synch_cli -c QX-7 watch 5 w" "watch"
+# What is inserted stays one word and is not expanded: quoted as the word
+# being typed is (readline closes an opened quote itself).
+odd='QX-C 117:30:1,ZX$HOME:30:1,O'"'"'K:30:1,QX-7:30:1'
+ZMKSIM_CRATES=$odd expect "qx_synch_cli -c " 'QX-C\ 117 ZX\$HOME O\'"'"'K QX-7'
+ZMKSIM_CRATES=$odd expect "qx_synch_cli -c q" 'QX-C\ 117 QX-7'
+ZMKSIM_CRATES=$odd expect_words 'QX-C\ 117' qx_synch_cli -c 'QX-C\ 1'
+ZMKSIM_CRATES=$odd expect_words 'QX-C 117' qx_synch_cli -c '"qx-c 1'
+ZMKSIM_CRATES=$odd expect_words 'QX-C 117' qx_synch_cli -c "'QX-C 1"
+ZMKSIM_CRATES=$odd expect_words 'ZX\$HOME' qx_synch_cli -c '"Z'
+ZMKSIM_CRATES=$odd expect_words 'ZX$HOME' qx_synch_cli -c "'Z"
+ZMKSIM_CRATES=$odd expect_words 'ZX\$HOME' qx_synch_cli -c 'ZX\$'
+ZMKSIM_CRATES=$odd expect_words 'ZX\$HOME' qx_synch_cli -c '"ZX\$'
+ZMKSIM_CRATES=$odd expect_words "O'\\''K" qx_synch_cli -c "'O"
+ZMKSIM_CRATES=$odd expect_words "O'K" qx_synch_cli -c '"O'
+ZMKSIM_CRATES=$odd expect_words '--crate=QX-C\ 117' qx_synch_cli '--crate=QX-C'
+ZMKSIM_CRATES=$odd expect_words 'QX-C\ 117' qx_synch_cli --crate = 'QX-C'
 [ $failed -eq 0 ] && echo "completion: ok"
 exit $failed

@@ -17,7 +17,9 @@
 
 #include "cli/clirunner.h"
 #include "cli/codetable.h"
+#include "cli/consolewriter.h"
 #include "cli/duration.h"
+#include "cli/escaping.h"
 #include "cli/interrupt.h"
 #include "cli/metricsfile.h"
 #include "cli/stepparser.h"
@@ -27,7 +29,14 @@
 #include "zmkapi/zmkapidefine.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
 #endif
 
 namespace {
@@ -376,6 +385,8 @@ TEST_F(Cli, UsageErrorsNameTheValueAndWhatIsAcceptedAndCallNothing) {
       {{"--frobnicate", "scan"}, "неизвестный параметр «--frobnicate»"},
       {{"-c", "QX-1", "watch", "1", "-x"}, "неизвестный параметр «-x» после шага «watch»"},
       {{"-v"}, "неизвестный параметр «-v»"},
+      // Qt's, for its own options, which the program takes none of.
+      {{"--help-all"}, "неизвестный параметр «--help-all»"},
       {{"-d", "-c", "QX-1", "info"}, "--describe описывает крейты scan"},
       {{"-c"}, "-c"},
       {{"-c", "", "info"}, "пустой серийный номер"},
@@ -406,6 +417,7 @@ TEST_F(Cli, UsageErrorsNameTheValueAndWhatIsAcceptedAndCallNothing) {
       {{"-c", "QX-1", "watch", "5x"}, "неверная длительность «5x» для DURATION в шаге «watch»"},
       {{"--interval", "0", "-c", "QX-1", "watch", "1"}, "неверный промежуток «0» для --interval"},
       {{"--interval", "25h", "-c", "QX-1", "watch", "1"}, "«25h» для --interval"},
+      {{"--interval", "86400001ms", "-c", "QX-1", "watch", "1"}, "«86400001ms» для --interval"},
       {{"-o", "", "-c", "QX-1", "info"}, "пустое имя файла после -o"},
       {{"--metrics-file", "", "-c", "QX-1", "watch", "1"}, "пустое имя файла после --metrics-file"},
       {{"--metrics-file", "a.prom", "-c", "QX-1", "info"}, "а шагов watch нет"},
@@ -667,6 +679,9 @@ TEST_F(Cli, DurationsAndIntervalsTakeFractionsAndUnits) {
       {{"--interval", "250ms", "watch", "1"}, {"0", "250", "500", "750", "1000"}},
       {{"--interval", "0.4", "watch", "1s"}, {"0", "400", "800", "1000"}},
       {{"--interval", "1m", "watch", "0.05h"}, {"0", "60000", "120000", "180000"}},
+      // The bounds --interval takes.
+      {{"--interval", "1ms", "watch", "0.003"}, {"0", "1", "2", "3"}},
+      {{"--interval", "24h", "watch", "0.05h"}, {"0", "180000"}},
   };
   for (const auto& Case : Cases) {
     TScriptedClock Clock;
@@ -678,7 +693,7 @@ TEST_F(Cli, DurationsAndIntervalsTakeFractionsAndUnits) {
   }
 }
 
-TEST(DataOutput, UtcTimesInIso8601WithMilliseconds) {
+TEST(Escaping, UtcTimesInIso8601WithMilliseconds) {
   const struct {
     int64_t Ms;
     const char* Text;
@@ -688,7 +703,7 @@ TEST(DataOutput, UtcTimesInIso8601WithMilliseconds) {
       {1798243199999, "2026-12-25T23:59:59.999Z"},
       {4102444800000, "2100-01-01T00:00:00.000Z"},
   };
-  for (const auto& Case : Cases) EXPECT_EQ(TDataOutput::UtcText(Case.Ms), Case.Text);
+  for (const auto& Case : Cases) EXPECT_EQ(UtcText(Case.Ms), Case.Text);
 }
 
 TEST(Duration, SecondsFractionsAndUnitsInWholeMilliseconds) {
@@ -709,7 +724,12 @@ TEST(Duration, SecondsFractionsAndUnitsInWholeMilliseconds) {
       {"0.0001", std::nullopt},  // not a whole millisecond
       {"1.5ms", std::nullopt},
       {"4294967295", MaxDurationMs},
+      {"4294967295000ms", MaxDurationMs},
+      {"71582788.25m", MaxDurationMs},
+      {"4294967294.999", MaxDurationMs - 1},
+      {"4294967295.001", std::nullopt},
       {"4294967296", std::nullopt},
+      {"3000000000000h", std::nullopt},  // past what milliseconds of it could hold
       {"1193047h", std::nullopt},
       {"99999999999999999999", std::nullopt},
       {"", std::nullopt},
@@ -905,6 +925,73 @@ TEST_F(Cli, ADoubleMarkAndACountGoingBackAreReportedTheWrapIsNot) {
       << R.Err;
 }
 
+// A field of each health event in CSV and JSON, by the event's name.
+std::vector<std::pair<std::string, std::string>> EventFields(const std::string& Format,
+                                                             const std::string& Out,
+                                                             const std::string& Column) {
+  std::vector<std::pair<std::string, std::string>> Found;
+  const Lines Rows = SplitLines(Out);
+  const auto& Columns = TDataOutput::Columns();
+  for (const std::string& Row : Rows) {
+    if (Format == "csv") {
+      // The text, which may hold commas, is the last column.
+      Lines Fields;
+      size_t Start = 0;
+      for (size_t I = 0; I + 1 < Columns.size(); ++I) {
+        const size_t Comma = Row.find(',', Start);
+        Fields.push_back(Row.substr(Start, Comma - Start));
+        Start = Comma + 1;
+      }
+      if (Fields[0] != "event") continue;
+      const auto At = [&](std::string_view Name) {
+        return Fields[std::find(Columns.begin(), Columns.end(), Name) - Columns.begin()];
+      };
+      Found.emplace_back(At("event"), At(Column));
+    } else {
+      if (!Row.starts_with("{\"record\":\"event\",")) continue;
+      const auto Value = [&](const std::string& Name) {
+        const size_t At = Row.find("\"" + Name + "\":");
+        if (At == std::string::npos) return std::string();
+        const size_t From = At + Name.size() + 3;
+        return Row.substr(From, Row.find_first_of(",}", From) - From);
+      };
+      Found.emplace_back(Value("event"), Value(Column));
+    }
+  }
+  return Found;
+}
+
+TEST_F(Cli, HealthEventsInCsvAndJsonSayWhereTheCountCameFrom) {
+  // Back across zero, one on, two on in one sample, back.
+  const std::vector<std::pair<int64_t, uint32_t>> Script = {
+      {1000, 65535}, {2000, 0}, {3000, 1}, {3100, 3}, {4000, 2}};
+  const struct {
+    const char* Format;
+    std::vector<std::pair<std::string, std::string>> From;
+  } Cases[] = {
+      {"csv", {{"backwards", "0"}, {"double", "1"}, {"backwards", "3"}}},
+      {"json", {{"\"backwards\"", "0"}, {"\"double\"", "1"}, {"\"backwards\"", "3"}}},
+  };
+  for (const auto& Case : Cases) {
+    TScriptedClock Clock;
+    CountsFollow(Clock, [Script](int64_t Ms) {
+      uint32_t Value = 0;
+      for (const auto& [At, Count] : Script)
+        if (Ms >= At) Value = Count;
+      return Value;
+    });
+    const TRun R = ::Run({"--format", Case.Format, "-c", "QX-1", "watch", "5"}, Clock);
+    EXPECT_EQ(R.Status, 0);
+    auto From = EventFields(Case.Format, R.Out, "from");
+    // Only a count's step has a place it came from.
+    std::erase_if(From, [](const auto& Event) {
+      return Event.first.find("backwards") == std::string::npos &&
+             Event.first.find("double") == std::string::npos;
+    });
+    EXPECT_EQ(From, Case.From) << R.Out;
+  }
+}
+
 TEST_F(Cli, CtrlCEndsAWatchWithItsSummaryAndTheStepsAfterItRun) {
   CountsFollow(Clock, [](int64_t Ms) {
     if (Ms >= 2500) Interrupt::Request();
@@ -942,6 +1029,55 @@ TEST_F(Cli, CtrlCEndsAWatchWithItsSummaryAndTheStepsAfterItRun) {
         << Out.back();
   }
 }
+
+#ifdef __linux__
+// The crate library's thread may take a process's signal while the watch's
+// thread holds the signals off; handed on, it is still the sender's, so the
+// second copy timeout(1) sends is the first signal again, not a second one.
+TEST(Interrupt, ASignalAnotherThreadTookIsStillItsSenders) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto TwoCopies = [] {
+    Interrupt::Install();
+    Interrupt::BeginWatch();
+    int Go[2];
+    if (pipe(Go) != 0) _exit(2);
+    const pid_t Watch = getpid();
+    const pid_t Sender = fork();
+    if (Sender == 0) {
+      char Byte;
+      kill(Watch, SIGINT);
+      if (read(Go[0], &Byte, 1) != 1) _exit(1);
+      kill(Watch, SIGINT);
+      _exit(0);
+    }
+    // The first comes to this thread, the only one, and ends the watch.
+    if (Interrupt::SleepUntil(std::chrono::steady_clock::now() + 20s)) _exit(3);
+    sigset_t Set;
+    sigemptyset(&Set);
+    sigaddset(&Set, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &Set, nullptr);
+    std::atomic<bool> Ready{false}, Done{false};
+    std::thread Library([&] {
+      pthread_sigmask(SIG_UNBLOCK, &Set, nullptr);
+      Ready = true;
+      while (!Done) usleep(1000);
+    });
+    while (!Ready) usleep(1000);
+    // The second comes to the other thread, which hands it on.
+    if (write(Go[1], "", 1) != 1) _exit(4);
+    waitpid(Sender, nullptr, 0);
+    sigset_t Pending;
+    for (int I = 0; I < 5000 && (sigpending(&Pending), !sigismember(&Pending, SIGINT)); ++I)
+      usleep(1000);
+    usleep(100000);
+    Done = true;
+    Library.join();
+    pthread_sigmask(SIG_UNBLOCK, &Set, nullptr);
+    std::exit(Interrupt::Requested() ? 0 : 5);
+  };
+  EXPECT_EXIT(TwoCopies(), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST_F(Cli, AFailedListingIsAFailedStepWithItsCodeAndNoCrateIsTrusted) {
   for (const auto& [Function, Name] :
@@ -1089,23 +1225,102 @@ TEST_F(Cli, SerialsWithControlCharactersStayOneLineAndCsvAndJsonCarryThemExactly
             "E\\x1B[2J\\x7F\\");
 }
 
-TEST(DataOutput, TextShowsWhatATerminalWouldHideAndJsonEscapesIt) {
+TEST(Escaping, TextShowsWhatATerminalWouldHideJsonEscapesItAndCsvQuotesIt) {
   const struct {
-    std::string Text, Visible, Json;
+    std::string Text, Visible, Json, Csv;
   } Cases[] = {
-      {"plain ЦЕХ", "plain ЦЕХ", "\"plain ЦЕХ\""},
-      {"\t\x01", "\\x09\\x01", "\"\\u0009\\u0001\""},
+      {"plain ЦЕХ", "plain ЦЕХ", "\"plain ЦЕХ\"", "plain ЦЕХ"},
+      {"\t\x01", "\\x09\\x01", "\"\\u0009\\u0001\"", "\"\t\x01\""},
+      // The last control character of C0, and the printable ones beside C0 and DEL.
+      {"\x1f", "\\x1F", "\"\\u001f\"", "\"\x1f\""},
+      {" ~", " ~", "\" ~\"", " ~"},
       {"\xC2\x85|\xE2\x80\xAE|\xE2\x80\xA8|\xEF\xBB\xBF", "\\u0085|\\u202E|\\u2028|\\uFEFF",
-       "\"\\u0085|\\u202e|\\u2028|\\ufeff\""},
-      {"\xFF\xC3", "\\xFF\\xC3", "\"\\ufffd\\ufffd\""},                  // not UTF-8
-      {"\xED\xA0\x80", "\\xED\\xA0\\x80", "\"\\ufffd\\ufffd\\ufffd\""},  // a surrogate
-      {"\"\\", "\"\\", "\"\\\"\\\\\""},
-      {"C:\\lib\\zmkapi.dll", "C:\\lib\\zmkapi.dll", "\"C:\\\\lib\\\\zmkapi.dll\""},
+       "\"\\u0085|\\u202e|\\u2028|\\ufeff\"", "\xC2\x85|\xE2\x80\xAE|\xE2\x80\xA8|\xEF\xBB\xBF"},
+      {"\xFF\xC3", "\\xFF\\xC3", "\"\\ufffd\\ufffd\"", "\xFF\xC3"},  // not UTF-8
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80", "\"\\ufffd\\ufffd\\ufffd\"",
+       "\xED\xA0\x80"},  // a surrogate
+      {"\"\\", "\"\\", "\"\\\"\\\\\"", "\"\"\"\\\""},
+      {"a,b", "a,b", "\"a,b\"", "\"a,b\""},
+      {"C:\\lib\\zmkapi.dll", "C:\\lib\\zmkapi.dll", "\"C:\\\\lib\\\\zmkapi.dll\"",
+       "C:\\lib\\zmkapi.dll"},
   };
   for (const auto& Case : Cases) {
-    EXPECT_EQ(TDataOutput::Visible(Case.Text), Case.Visible) << Case.Visible;
-    EXPECT_EQ(TDataOutput::JsonString(Case.Text), Case.Json) << Case.Visible;
+    EXPECT_EQ(Visible(Case.Text), Case.Visible) << Case.Visible;
+    EXPECT_EQ(JsonString(Case.Text), Case.Json) << Case.Visible;
+    EXPECT_EQ(CsvField(Case.Text), Case.Csv) << Case.Visible;
   }
+}
+
+std::optional<std::string> FileText(const std::string& Path) {
+  std::FILE* File = std::fopen(Path.c_str(), "rb");
+  if (!File) return std::nullopt;
+  return ReadBack(File);
+}
+
+TEST_F(Cli, ARunThatFailsBeforeItsFirstRecordLeavesTheOutputFileAsItWas) {
+  const std::string Path = ::testing::TempDir() + "qx_synch_cli_kept.csv";
+  const std::string Kept = "record,serial\ncrate,YESTERDAY\n";
+  const struct {
+    Lines Arguments;
+    std::function<void(TFakeZmk&)> Script;
+    int Status;
+  } Cases[] = {
+      {{"-c", "NOSUCH", "info"}, nullptr, 1},
+      {{"-c", "down", "info"},
+       [](TFakeZmk& F) {
+         F.SetCrates({{"DOWN", 30, 2, -9}});
+       },
+       1},
+      {{"-c", "QX-1", "info"}, [](TFakeZmk& F) { F.Script(EZmk::GetCrateInfo, -9); }, 1},
+      {{"scan"}, [](TFakeZmk& F) { F.Script(EZmk::GetCrates, -9); }, 1},
+      {{"-c", "QX-1", "pins", "0", "0", "0", "0", "0", "0", "off", "info"},
+       [](TFakeZmk& F) { F.Script(EZmk::Config, -6); },
+       1},
+      {{"-c", "QX-1", "seconds-start", "5", "watch", "1"},
+       [](TFakeZmk& F) { F.Script(EZmk::StartSecondMark, -7); },
+       1},
+      {{"-c", "A-2", "info", "seconds-start", "5"}, nullptr, 1},
+      {{"-c", "QX-1", "watch", "5x"}, nullptr, 2},
+      {{"--format", "csv", "-c", "QX-1", "info", "--bogus"}, nullptr, 2},
+      // No record at all: nothing to put in its place.
+      {{"-c", "QX-1", "seconds-stop"}, nullptr, 0},
+  };
+  for (const bool Existed : {true, false}) {
+    for (const auto& Case : Cases) {
+      Fake.Reset();
+      Fake.SetCrates(Crates);
+      if (Case.Script) Case.Script(Fake);
+      std::remove(Path.c_str());
+      if (Existed) {
+        std::FILE* File = std::fopen(Path.c_str(), "wb");
+        ASSERT_NE(File, nullptr) << Path;
+        std::fputs(Kept.c_str(), File);
+        std::fclose(File);
+      }
+      Lines Arguments{"-o", Path, "--format", "csv"};
+      Arguments.insert(Arguments.end(), Case.Arguments.begin(), Case.Arguments.end());
+      const TRun R = Run(Arguments);
+      const std::string Named = ::testing::PrintToString(Case.Arguments);
+      EXPECT_EQ(R.Status, Case.Status) << Named << "\n" << R.Err;
+      EXPECT_EQ(R.Out, "");
+      EXPECT_EQ(FileText(Path), Existed ? std::optional(Kept) : std::nullopt) << Named;
+    }
+  }
+  // The first record makes the file, whatever fails after it.
+  Fake.Reset();
+  Fake.SetCrates(Crates);
+  Fake.Script(EZmk::StopSecondMark, 3);
+  const TRun R = Run({"-o", Path, "--format", "csv", "-c", "QX-1", "info", "seconds-stop"});
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_EQ(FileText(Path), CsvHeader +
+                                "crate,QX-1,,,,no,30,ZMK_TYPE_C,ZMK-C,1,ZMK_IFACE_USB,USB,yes,,,,,,"
+                                ",,,,,,,,,,,,,,,,,,,,\n");
+  std::remove(Path.c_str());
+  // "-" is stdout, as other tools read it.
+  const TRun Dash = Run({"-o", "-", "-c", "QX-1", "info"});
+  EXPECT_EQ(Dash.Status, 0);
+  EXPECT_EQ(Dash.Out, "Крейт: QX-1\nТип: ZMK-C\nИнтерфейс: USB\nСерия QX: да\n");
+  EXPECT_EQ(FileText("-"), std::nullopt);
 }
 
 #ifndef _WIN32
@@ -1282,6 +1497,44 @@ TEST(MetricsFile, LabelValuesEscapeBackslashQuoteAndLineFeedOnly) {
 }
 
 #ifdef __linux__
+// Everything a pipe (read without waiting) holds now.
+std::string Drained(int Descriptor) {
+  std::string Text;
+  char Buffer[65536];
+  for (ssize_t Got; (Got = read(Descriptor, Buffer, sizeof Buffer)) > 0;)
+    Text.append(Buffer, static_cast<size_t>(Got));
+  return Text;
+}
+
+TEST(ConsoleWriter, NothingIsWrittenAfterARecordASignalTore) {
+  int Ends[2];
+  ASSERT_EQ(pipe(Ends), 0);
+  fcntl(Ends[0], F_SETFL, O_NONBLOCK);
+  std::FILE* Out = fdopen(Ends[1], "w");
+  TConsoleWriter Writer(Out);
+  // The watch is ending, and a tick cuts every write that waits on the full pipe.
+  struct sigaction Tick = {}, Before;
+  Tick.sa_handler = [](int) {};
+  sigaction(SIGALRM, &Tick, &Before);
+  Interrupt::Request();
+  itimerval Every{{0, 20000}, {0, 20000}}, Off{};
+  setitimer(ITIMER_REAL, &Every, nullptr);
+  const std::string Record(1 << 20, 'x');
+  EXPECT_FALSE(Writer.Write(Record + "\n"));
+  const std::string Torn = Drained(Ends[0]);
+  EXPECT_FALSE(Writer.Write("0 2026-12-25T07:00:00.000Z 0 0 - - - -\n"));
+  setitimer(ITIMER_REAL, &Off, nullptr);
+  sigaction(SIGALRM, &Before, nullptr);
+  Interrupt::Clear();
+  EXPECT_GT(Torn.size(), 0u);
+  EXPECT_LT(Torn.size(), Record.size());
+  EXPECT_EQ(Drained(Ends[0]), "");
+  EXPECT_EQ(Writer.Failure(),
+            "запись данных прервана сигналом посреди строки: последняя строка неполна");
+  std::fclose(Out);
+  close(Ends[0]);
+}
+
 TEST_F(Cli, AnOutputThatCannotBeWrittenIsAFailedStep) {
   std::FILE* Out = std::fopen("/dev/full", "w");
   ASSERT_NE(Out, nullptr);
