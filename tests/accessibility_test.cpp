@@ -497,7 +497,7 @@ class TAccessibilityTest : public QObject {
 
   // The operator's next key: what a reader has not read yet of the earlier
   // action is silent, so that the new action's lines replace it; the new
-  // lines are said.
+  // lines are said. A key the accessibility bridge gives back is no new key.
   void aKeySilencesWhatAReaderHasNotReadYet() {
     if (!Listen()) {
       if (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
@@ -507,10 +507,23 @@ class TAccessibilityTest : public QObject {
     Reading = false;
     Fake.SetCrates({{"QX-1", 30, 1}});
     Form->Button1->setFocus();
-    Press(Qt::Key_Space);
+    // Keys as the window system gives them, time-stamped.
+    const auto Key = [this](ulong Stamp) {
+      for (QEvent::Type Type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent Event(Type, Qt::Key_Space, Qt::NoModifier, " ");
+        Event.setTimestamp(Stamp);
+        QApplication::sendEvent(Form->Button1, &Event);
+      }
+    };
+    Key(1000);
     QTRY_COMPARE(NotificationIds().size(), 1);
     const QAccessible::Id Earlier = NotificationIds().first();
-    Press(Qt::Key_Space);
+    // The same key given back by the accessibility bridge (no time stamp) silences nothing.
+    QKeyEvent Copy(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+    QApplication::sendEvent(Form->Button1, &Copy);
+    QCOMPARE(QAccessible::accessibleInterface(Earlier)->text(QAccessible::Name),
+             QString("Всего крейтов: 1\nНашёлся крейт: QX-1"));
+    Key(1100);
     QAccessibleInterface* Face = QAccessible::accessibleInterface(Earlier);
     QVERIFY(Face && Face->isValid());
     QCOMPARE(Face->text(QAccessible::Name), QString());  // read late: nothing to say
@@ -542,6 +555,9 @@ class TAccessibilityTest : public QObject {
       return static_cast<QObject*>(nullptr);
     };
     QCOMPARE(Focused(), static_cast<QObject*>(Form->LOG));
+    // ...and that it is empty now.
+    QTRY_COMPARE(Notifications(), QStringList{"Журнал пуст"});
+    QCOMPARE(QAccessible::queryAccessibleInterface(Form->LOG)->childCount(), 0);
   }
 
   // The tick sets a counter only when its value changed (a screen reader

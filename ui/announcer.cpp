@@ -3,6 +3,7 @@
 #include <QAccessibleObject>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QInputEvent>
 #include <QWindow>
 
 namespace {
@@ -88,6 +89,8 @@ void TAnnouncer::LeadWithLast() {
 }
 
 void TAnnouncer::Forget() {
+  Pending.clear();
+  Leading = -1;
   if (Sent.size() <= KeptAfterClear) return;
   const size_t Gone = Sent.size() - KeptAfterClear;
   Sent.erase(Sent.begin(), Sent.begin() + static_cast<std::ptrdiff_t>(Gone));
@@ -95,9 +98,13 @@ void TAnnouncer::Forget() {
 }
 
 bool TAnnouncer::eventFilter(QObject*, QEvent* Event) {
-  // The operator's key or click: what is said before it is done with.
+  // The operator's key or click: what is said before it is done with. Qt's
+  // accessibility bridge gives a key back to the program as a copy without
+  // the window system's time stamp, once a screen reader has let it through:
+  // the same key, no new action.
   const QEvent::Type Type = Event->type();
-  if (Type == QEvent::KeyPress || Type == QEvent::MouseButtonPress) {
+  if ((Type == QEvent::KeyPress || Type == QEvent::MouseButtonPress) &&
+      static_cast<QInputEvent*>(Event)->timestamp() != 0) {
     for (; Unsilenced < Sent.size(); ++Unsilenced)
       if (TNotification* Notification = NotificationOf(Sent[Unsilenced].get()))
         Notification->Silence();

@@ -260,7 +260,10 @@ void TForm1::ComboBox1Change() {
 void TForm1::N1Click() {
   Handle([this] {
     LOG->clear();
-    if (Announcer) Announcer->Forget();
+    if (Announcer) {
+      Announcer->Forget();
+      Announcer->Announce(QString::fromUtf8("Журнал пуст"));
+    }
   });
 }
 
