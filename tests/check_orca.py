@@ -119,7 +119,7 @@ def finish(code):
             for name, said in steps:
                 out.write("%s\n" % name)
                 for text in said:
-                    out.write("    %s\n" % text)
+                    out.write("    %s\n" % text.replace("\n", "\n      "))
     sys.exit(code)
 
 
