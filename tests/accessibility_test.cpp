@@ -533,6 +533,38 @@ class TAccessibilityTest : public QObject {
              QString("Всего крейтов: 1\nНашёлся крейт: QX-1"));
   }
 
+  // With a screen reader, the bridge holds each key back and gives it to the
+  // program later, unstamped, in order: keys pressed faster than the program
+  // acts on them are heard as the last one's lines alone (all in the log).
+  void keysFasterThanTheProgramAreHeardAsTheLastOnesLines() {
+    if (!Listen()) {
+      if (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+        QFAIL("accessibility is off");
+      QSKIP("no accessibility on this platform: with_atspi.sh runs it on X");
+    }
+    Fake.SetCrates({{"QX-1", 30, 1}});
+    Form->Button1->setFocus();
+    QApplication::processEvents();
+    Sent.clear();
+    const int First = Form->LOG->count();
+    for (ulong Stamp : {1000ul, 1100ul, 1200ul}) {
+      QKeyEvent Override(QEvent::ShortcutOverride, Qt::Key_Space, Qt::NoModifier, " ");
+      Override.setTimestamp(Stamp);
+      QApplication::sendEvent(Form->Button1, &Override);
+    }
+    for (int Given = 0; Given < 3; ++Given) {
+      for (QEvent::Type Type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent Back(Type, Qt::Key_Space, Qt::NoModifier, " ");
+        QApplication::sendEvent(Form->Button1, &Back);
+      }
+      QApplication::processEvents();
+    }
+    QCOMPARE(Form->LOG->count() - First, 6);
+    QTRY_COMPARE(Notifications(), QStringList{"Всего крейтов: 1\nНашёлся крейт: QX-1"});
+    QTest::qWait(100);
+    QCOMPARE(Notifications().size(), 1);
+  }
+
   // The log's menu from the keyboard gives the focus back to the log, as a
   // screen reader hears it, once its item has cleared the log.
   void clearingTheLogFromItsMenuTellsTheFocusBackOnTheLog() {

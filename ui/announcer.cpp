@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QInputEvent>
+#include <QKeyEvent>
 #include <QWindow>
 
 namespace {
@@ -68,6 +69,7 @@ TAnnouncer::~TAnnouncer() = default;
 void TAnnouncer::Announce(const QString& Text) {
   if (!QAccessible::isActive() || !Place || !Place->isActiveWindow()) return;
   Pending.append(Text);
+  PendingCause = ActingInput;
   if (!SendQueued && !Awaited) {
     SendQueued = true;
     QMetaObject::invokeMethod(this, &TAnnouncer::Send, Qt::QueuedConnection);
@@ -98,16 +100,41 @@ void TAnnouncer::Forget() {
 }
 
 bool TAnnouncer::eventFilter(QObject*, QEvent* Event) {
-  // The operator's key or click: what is said before it is done with. Qt's
-  // accessibility bridge gives a key back to the program as a copy without
-  // the window system's time stamp, once a screen reader has let it through:
-  // the same key, no new action.
+  // The operator's key or click is a new action: what was said before it is
+  // done with. A key is seen first as its shortcut override, stamped by the
+  // window system; with a screen reader, Qt's accessibility bridge holds its
+  // press back and gives it to the program later as an unstamped copy, in
+  // order, and the key acts then (or already at its override, as a list's
+  // pick does). Lines logged by a key that others have already followed are
+  // not said: keys pressed faster than the program acts are heard as the
+  // last one's lines.
   const QEvent::Type Type = Event->type();
-  if ((Type == QEvent::KeyPress || Type == QEvent::MouseButtonPress) &&
-      static_cast<QInputEvent*>(Event)->timestamp() != 0) {
-    for (; Unsilenced < Sent.size(); ++Unsilenced)
-      if (TNotification* Notification = NotificationOf(Sent[Unsilenced].get()))
-        Notification->Silence();
+  if (Type == QEvent::KeyRelease) LastGivenBack = nullptr;  // a press is passed on to parents too
+  if (Type != QEvent::ShortcutOverride && Type != QEvent::KeyPress &&
+      Type != QEvent::MouseButtonPress)
+    return false;
+  const auto* Input = static_cast<QInputEvent*>(Event);
+  if (Input->timestamp() != 0) {
+    if (Input->timestamp() != LatestStamp) {
+      LatestStamp = Input->timestamp();
+      ActingInput = ++LatestInput;
+      if (Type != QEvent::MouseButtonPress)
+        Held.push_back({static_cast<const QKeyEvent*>(Event)->key(), LatestInput});
+      for (; Unsilenced < Sent.size(); ++Unsilenced)
+        if (TNotification* Notification = NotificationOf(Sent[Unsilenced].get()))
+          Notification->Silence();
+    }
+    // Not held back: it acts now.
+    if (Type == QEvent::KeyPress && !Held.empty() && Held.back().Number == LatestInput)
+      Held.pop_back();
+  } else if (Type == QEvent::KeyPress && Event != LastGivenBack) {
+    LastGivenBack = Event;
+    const int Key = static_cast<const QKeyEvent*>(Event)->key();
+    while (!Held.empty() && Held.front().Key != Key) Held.pop_front();  // overrides that acted
+    if (!Held.empty()) {
+      ActingInput = Held.front().Number;
+      Held.pop_front();
+    }
   }
   return false;
 }
@@ -119,6 +146,7 @@ void TAnnouncer::Send() {
   if (Leading > 0) Texts.move(Leading, 0);
   Leading = -1;
   if (Texts.isEmpty() || !QAccessible::isActive() || !Place) return;
+  if (PendingCause < LatestInput && !Held.empty()) return;  // a later key follows: in the log only
   auto Lines = std::make_unique<QObject>();
   auto* Notification = new TNotification(Lines.get(), this, Place, std::move(Texts));
   QAccessible::registerAccessibleInterface(Notification);  // deleted with Lines

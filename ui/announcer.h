@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -48,4 +49,16 @@ class TAnnouncer : public QObject {
   QTimer Patience;                             // how long it is awaited where nothing reads it
   std::vector<std::unique_ptr<QObject>> Sent;  // kept, so that a reader behind still reads them
   size_t Unsilenced = 0;                       // Sent from here on not yet done with
+  // The operator's keys and clicks, numbered as they come; a key a screen
+  // reader holds back acts when the program gets it back, in order.
+  struct THeldKey {
+    int Key;
+    quint64 Number;
+  };
+  std::deque<THeldKey> Held;
+  quint64 LatestInput = 0;  // the last key or click seen
+  quint64 ActingInput = 0;  // the one whose handling is logging lines
+  ulong LatestStamp = 0;
+  const QEvent* LastGivenBack = nullptr;
+  quint64 PendingCause = 0;  // what logged the pending lines
 };
