@@ -14,6 +14,8 @@ constexpr size_t KeptAfterClear = 64;
 // Where a notification is not read (accessibility on, no screen reader), the
 // next goes after this.
 constexpr int PatienceMs = 1000;
+// Keys awaited back from a screen reader: far more than a hand presses ahead.
+constexpr size_t KeptHeld = 32;
 
 // A screen reader reads a notification when it handles the event, not when it
 // is sent: each turn's lines have an object of their own, alive as long as the
@@ -118,8 +120,10 @@ bool TAnnouncer::eventFilter(QObject*, QEvent* Event) {
     if (Input->timestamp() != LatestStamp) {
       LatestStamp = Input->timestamp();
       ActingInput = ++LatestInput;
-      if (Type != QEvent::MouseButtonPress)
+      if (Type != QEvent::MouseButtonPress) {
         Held.push_back({static_cast<const QKeyEvent*>(Event)->key(), LatestInput});
+        if (Held.size() > KeptHeld) Held.pop_front();  // shortcuts that acted, never given back
+      }
       for (; Unsilenced < Sent.size(); ++Unsilenced)
         if (TNotification* Notification = NotificationOf(Sent[Unsilenced].get()))
           Notification->Silence();
