@@ -1,4 +1,6 @@
-// From process start to the window's first painted frame, then quits.
+// From process start to the window's first painted frame, then quits: the
+// window with the application's own set-up before it (its icon, Qt's
+// translation), as the program starts; the floors with none.
 // Usage: bench_startup form|placeholder|empty
 #include <QApplication>
 #include <QMainWindow>
@@ -8,6 +10,7 @@
 #include <memory>
 
 #include "placeholderwindow.h"
+#include "ui/application.h"
 #include "ui/qx_synch.h"
 
 namespace {
@@ -33,9 +36,10 @@ int main(int argc, char** argv) {
   QApplication Application(argc, argv);
   const char* Mode = argc > 1 ? argv[1] : "form";
   std::unique_ptr<QWidget> Window;
-  if (std::strcmp(Mode, "form") == 0)
+  if (std::strcmp(Mode, "form") == 0) {
+    SetUpApplication(Application);
     Window = std::make_unique<TForm1>();
-  else if (std::strcmp(Mode, "placeholder") == 0)
+  } else if (std::strcmp(Mode, "placeholder") == 0)
     Window = std::make_unique<TPlaceholderWindow>();
   else if (std::strcmp(Mode, "empty") == 0)
     Window = std::make_unique<QMainWindow>();

@@ -1,17 +1,22 @@
 // A watch of qx_synch_cli against a bare loop that reads the same counter at
-// the same interval and writes the same clock and counts: for whole-process
-// instruction counts (a run of SECONDS against one of none) and for wake-ups,
-// the voluntary context switches of the process, written to WAKEUPS_FILE.
-// Usage: bench_watch watch|floor SECONDS [WAKEUPS_FILE]
+// the same interval and writes the same clock and counts, a line a tick: for
+// a run of SECONDS against one of none, the voluntary context switches of the
+// process (wake-ups), written to USAGE_FILE; with cpu, the CPU time per second
+// in microseconds, kernel included, from the first line written to the end
+// (start-up varies by more than a watch costs in seconds), instead.
+// Usage: bench_watch watch|floor SECONDS [USAGE_FILE [cpu]]
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "cli/clirunner.h"
 #include "cli/steadyclock.h"
@@ -56,6 +61,28 @@ void BareLoop(int Seconds) {
   }
 }
 
+long CpuUs() {
+  rusage Usage{};
+  getrusage(RUSAGE_SELF, &Usage);
+  const auto Us = [](const timeval& T) { return T.tv_sec * 1'000'000L + T.tv_usec; };
+  return Us(Usage.ru_utime) + Us(Usage.ru_stime);
+}
+
+// The program's output goes through a pipe to a thread that notes the CPU
+// time when the first line arrives, and throws the lines away.
+std::atomic<long> AtFirstLine{-1};
+
+void WatchOutput() {
+  int Pipe[2];
+  if (pipe(Pipe) != 0 || dup2(Pipe[1], 1) < 0) std::_Exit(1);
+  close(Pipe[1]);
+  std::thread([Read = Pipe[0]] {
+    char Buffer[4096];
+    for (ssize_t Got; (Got = read(Read, Buffer, sizeof Buffer)) > 0;)
+      if (AtFirstLine.load() < 0) AtFirstLine = CpuUs();
+  }).detach();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,6 +91,8 @@ int main(int argc, char** argv) {
   const int Seconds = std::atoi(argv[2]);
   QCoreApplication Application(argc, argv);
   TFakeZmk::Get().SetCrates({{"QX-1", 30, 1}});
+  const bool Cpu = argc > 4 && std::strcmp(argv[4], "cpu") == 0;
+  if (Cpu) WatchOutput();
   if (Mode == "watch") {
     TSteadyClock Clock;
     QStringList Arguments{"qx_synch_cli", "-q", "-c", "QX-1"};
@@ -74,15 +103,18 @@ int main(int argc, char** argv) {
   } else {
     return 2;
   }
+  std::fflush(stdout);
   if (argc > 3) {
     rusage Usage{};
     getrusage(RUSAGE_SELF, &Usage);
     if (std::FILE* File = std::fopen(argv[3], "w")) {
-      std::fprintf(File, "%ld\n", Usage.ru_nvcsw);
+      if (Cpu)
+        std::fprintf(File, "%.1f\n", double(CpuUs() - AtFirstLine.load()) / std::max(1, Seconds));
+      else
+        std::fprintf(File, "%ld\n", Usage.ru_nvcsw);
       std::fclose(File);
     }
   }
-  std::fflush(stdout);
   // No clean-up counted.
   std::_Exit(0);
 }

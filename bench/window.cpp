@@ -2,11 +2,13 @@
 // whole-process instruction counts: run with K operations and with none, and
 // the difference is K operations' cost on every thread. The process ends right
 // after the operations, so that no clean-up is counted.
-// Usage: bench_window add|addpass|font|clear window|stock LINES K
+// Usage: bench_window add|addpass|readadd|font|clear window|stock LINES K
+//        bench_window flood window|stock LINES LINES_A_TURN
 //        bench_window memory window|stock LINES
 //        bench_window scan|reopen|tick window|floor K
 #include <malloc.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -88,10 +90,28 @@ int LogBench(const char* What, bool Window, int Lines, int K) {
     std::fflush(stdout);
     std::_Exit(0);
   }
-  for (int I = 0; I < Lines; ++I) Add(Filler(I));
+  const bool Flood = std::strcmp(What, "flood") == 0;
+  if (!Flood)
+    for (int I = 0; I < Lines; ++I) Add(Filler(I));
   QWidget& Shown = Window ? static_cast<QWidget&>(Form) : Stock.Window;
   Shown.show();
   if (!QTest::qWaitForWindowExposed(&Shown)) return 1;
+  const bool Read = std::strcmp(What, "readadd") == 0;
+  if (Read || Flood) {
+    // A screen reader hears the window only while it is the active one.
+    Shown.activateWindow();
+    if (!QTest::qWaitForWindowActive(&Shown)) return 1;
+    QTest::qWait(500);  // the reader's first look at the window, in every run alike
+  }
+  if (Flood) {
+    // Lines faster than a reader reads them, K a turn; the reads answered after.
+    for (int I = 0; I < Lines; ++I) {
+      Add(Filler(I));
+      if (I % K == K - 1) QApplication::processEvents();
+    }
+    QTest::qWait(10000);
+    End(Lines);
+  }
   Settle();
   QListWidget* List = Window ? static_cast<QListWidget*>(Form.LOG) : Stock.List;
   if (std::strcmp(What, "add") == 0) {
@@ -101,6 +121,17 @@ int LogBench(const char* What, bool Window, int Lines, int K) {
       Add(Line);
       QApplication::processEvents();
     }
+  } else if (Read) {
+    // The reader has counted the lines, as Orca does on entering the log.
+    QAccessibleInterface* Face = QAccessible::queryAccessibleInterface(List);
+    for (int I = 0; I < Face->childCount(); ++I) Face->child(I)->role();
+    // Each line read before the next is added (a notification each), however
+    // slow the run.
+    for (int I = 0; I < K; ++I) {
+      Add(Line);
+      QTest::qWait(200);
+    }
+    QTest::qWait(1000);
   } else if (std::strcmp(What, "font") == 0) {
     QFont Font = List->font();
     for (int I = 0; I < K; ++I) {

@@ -48,16 +48,20 @@ struct TSent {
   QAccessible::Role Role;
   QString Name;
   bool InStatusBar;  // the object's parent or a parent's parent... is a status bar
+  QAccessible::Id Id = 0;
 };
 
 QList<TSent> Sent;
+bool Reading = true;  // the names read as they are sent, as a screen reader keeping up does
 
 void Record(QAccessibleEvent* Event) {
   QAccessibleInterface* Face = Event->accessibleInterface();
   TSent What{Event->type(), Event->object(), QAccessible::NoRole, {}, false};
   if (Face) {
     What.Role = Face->role();
-    What.Name = Face->text(QAccessible::Name);
+    What.Id = QAccessible::uniqueId(Face);
+    if (Reading || What.Role != QAccessible::Notification)
+      What.Name = Face->text(QAccessible::Name);
     for (QAccessibleInterface* Up = Face->parent(); Up && !What.InStatusBar; Up = Up->parent())
       What.InStatusBar = Up->role() == QAccessible::StatusBar;
   }
@@ -113,6 +117,14 @@ class TAccessibilityTest : public QObject {
     return Texts;
   }
 
+  static QList<QAccessible::Id> NotificationIds() {
+    QList<QAccessible::Id> Ids;
+    for (const TSent& What : Sent)
+      if (What.Type == QAccessible::ObjectShow && What.Role == QAccessible::Notification)
+        Ids << What.Id;
+    return Ids;
+  }
+
   static QStringList LinesFrom(const QListWidget* Log, int First) {
     QStringList Lines;
     for (int Row = First; Row < Log->count(); ++Row) Lines << Log->item(Row)->text();
@@ -132,6 +144,7 @@ class TAccessibilityTest : public QObject {
 
  private slots:
   void init() {
+    Reading = true;
     Fake.Reset();
     Form = std::make_unique<TForm1>();
     Form->show();
@@ -440,10 +453,11 @@ class TAccessibilityTest : public QObject {
     QCOMPARE(Form->LOG->findItems("Закрыт ранее открытый крейт A-2", Qt::MatchExactly).size(), 1);
   }
 
-  // Each new log line is told to a screen reader as it is added, once, in
-  // order, as a notification of the status bar (spoken wherever the focus is);
-  // the counters are not; nothing while another window is the active one.
-  void eachNewLogLineIsToldOnceInOrder() {
+  // What one event-loop turn logs is told to a screen reader as one
+  // notification of the status bar (spoken wherever the focus is), each line
+  // once, in order, a scan's total first; the counters are not; nothing while
+  // another window is the active one.
+  void eachTurnsLinesAreToldOnceInOneNotification() {
     if (!Listen()) {
       if (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
         QFAIL("accessibility is off");
@@ -452,6 +466,13 @@ class TAccessibilityTest : public QObject {
     Fake.SetCrates({{"QX-1", 30, 1}, {"A-2", 10, 2}, {"DEAD", 31, 2, -9}});
     int First = Form->LOG->count();
     Form->Button1Click();
+    QCOMPARE(Notifications(), QStringList());  // once control is back in the event loop
+    QTRY_COMPARE(Notifications(),
+                 QStringList{"Всего крейтов: 3\nНашёлся крейт: QX-1\nНашёлся крейт: A-2\n"
+                             "Нашёлся крейт: DEAD"});
+    QCOMPARE(LinesFrom(Form->LOG, First).last(), QString("Всего крейтов: 3"));
+    Sent.clear();
+    First = Form->LOG->count();
     Form->ComboBox1Change();  // opens QX-1
     Fake.SetMarkCounters((1u << 16) | 5u);
     Form->Timer1Timer();
@@ -459,8 +480,8 @@ class TAccessibilityTest : public QObject {
     Form->Button5Click();
     Form->ComboBox1->setCurrentIndex(2);
     Form->ComboBox1Change();  // closes it, and DEAD does not open
-    QCOMPARE(Form->LOG->count() - First, 11);
-    QCOMPARE(Notifications(), LinesFrom(Form->LOG, First));
+    QCOMPARE(Form->LOG->count() - First, 7);
+    QTRY_COMPARE(Notifications(), QStringList{LinesFrom(Form->LOG, First).join('\n')});
 
     QWidget Other;
     Other.setGeometry(0, 0, 100, 100);
@@ -471,13 +492,122 @@ class TAccessibilityTest : public QObject {
     First = Form->LOG->count();
     Form->Button1Click();
     QCOMPARE(Form->LOG->count() - First, 4);
+    QTest::qWait(50);
     QCOMPARE(Notifications(), QStringList());
 
     Form->activateWindow();
     QTRY_VERIFY(Form->isActiveWindow());
     Sent.clear();
     Form->Add("again");
-    QCOMPARE(Notifications(), QStringList{"again"});
+    QTRY_COMPARE(Notifications(), QStringList{"again"});
+  }
+
+  // Lines logged faster than a reader reads them wait for its read of the
+  // last notification and go together in the next: a flood of 10,000 lines,
+  // ten a turn, is a few notifications, each still readable at the end, and
+  // together every line once, in order.
+  void aFloodIsAFewNotificationsAllStillReadable() {
+    if (!Listen()) {
+      if (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+        QFAIL("accessibility is off");
+      QSKIP("no accessibility on this platform: with_atspi.sh runs it on X");
+    }
+    // A reader that reads a notification only a while after it is shown.
+    Reading = false;
+    QStringList Wanted;
+    for (int Line = 0; Line < 10'000; ++Line) {
+      Wanted << QString("line %1").arg(Line);
+      Form->Add(Wanted.last().toStdString());
+      if (Line % 10 == 9) QApplication::processEvents();
+    }
+    QList<QAccessible::Id> Shown = NotificationIds();
+    QVERIFY2(Shown.size() <= 3, qPrintable(QString::number(Shown.size())));
+    QStringList Heard;
+    for (int Read = 0; Read < 20 && Heard.size() < Wanted.size(); ++Read) {
+      // Each read lets the next notification go.
+      for (QAccessible::Id Id : std::as_const(Shown)) {
+        QAccessibleInterface* Face = QAccessible::accessibleInterface(Id);
+        QVERIFY2(Face && Face->isValid(), "a notification was gone before it was read");
+      }
+      Heard.clear();
+      for (QAccessible::Id Id : std::as_const(Shown))
+        Heard << QAccessible::accessibleInterface(Id)->text(QAccessible::Name).split('\n');
+      QApplication::processEvents();
+      Shown = NotificationIds();
+    }
+    QCOMPARE(Heard, Wanted);
+    QVERIFY2(Shown.size() < 50, qPrintable(QString::number(Shown.size())));
+    Reading = true;
+  }
+
+  // The operator's next key: what a reader has not read yet of the earlier
+  // action is silent, so that the new action's lines replace it; the new
+  // lines are said. A key the accessibility bridge gives back is no new key.
+  void aKeySilencesWhatAReaderHasNotReadYet() {
+    if (!Listen()) {
+      if (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+        QFAIL("accessibility is off");
+      QSKIP("no accessibility on this platform: with_atspi.sh runs it on X");
+    }
+    Reading = false;
+    Fake.SetCrates({{"QX-1", 30, 1}});
+    Form->Button1->setFocus();
+    // Keys as the window system gives them, time-stamped.
+    const auto Key = [this](ulong Stamp) {
+      for (QEvent::Type Type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent Event(Type, Qt::Key_Space, Qt::NoModifier, " ");
+        Event.setTimestamp(Stamp);
+        QApplication::sendEvent(Form->Button1, &Event);
+      }
+    };
+    Key(1000);
+    QTRY_COMPARE(NotificationIds().size(), 1);
+    const QAccessible::Id Earlier = NotificationIds().first();
+    // The same key given back by the accessibility bridge (no time stamp) silences nothing.
+    QKeyEvent Copy(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+    QApplication::sendEvent(Form->Button1, &Copy);
+    QCOMPARE(QAccessible::accessibleInterface(Earlier)->text(QAccessible::Name),
+             QString("Всего крейтов: 1\nНашёлся крейт: QX-1"));
+    Key(1100);
+    QAccessibleInterface* Face = QAccessible::accessibleInterface(Earlier);
+    QVERIFY(Face && Face->isValid());
+    QCOMPARE(Face->text(QAccessible::Name), QString());  // read late: nothing to say
+    QTRY_COMPARE(NotificationIds().size(), 2);
+    Reading = true;
+    QCOMPARE(QAccessible::accessibleInterface(NotificationIds().last())->text(QAccessible::Name),
+             QString("Всего крейтов: 1\nНашёлся крейт: QX-1"));
+  }
+
+  // With a screen reader, the bridge holds each key back and gives it to the
+  // program later, unstamped, in order: keys pressed faster than the program
+  // acts on them are heard as the last one's lines alone (all in the log).
+  void keysFasterThanTheProgramAreHeardAsTheLastOnesLines() {
+    if (!Listen()) {
+      if (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+        QFAIL("accessibility is off");
+      QSKIP("no accessibility on this platform: with_atspi.sh runs it on X");
+    }
+    Fake.SetCrates({{"QX-1", 30, 1}});
+    Form->Button1->setFocus();
+    QApplication::processEvents();
+    Sent.clear();
+    const int First = Form->LOG->count();
+    for (ulong Stamp : {1000ul, 1100ul, 1200ul}) {
+      QKeyEvent Override(QEvent::ShortcutOverride, Qt::Key_Space, Qt::NoModifier, " ");
+      Override.setTimestamp(Stamp);
+      QApplication::sendEvent(Form->Button1, &Override);
+    }
+    for (int Given = 0; Given < 3; ++Given) {
+      for (QEvent::Type Type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent Back(Type, Qt::Key_Space, Qt::NoModifier, " ");
+        QApplication::sendEvent(Form->Button1, &Back);
+      }
+      QApplication::processEvents();
+    }
+    QCOMPARE(Form->LOG->count() - First, 6);
+    QTRY_COMPARE(Notifications(), QStringList{"Всего крейтов: 1\nНашёлся крейт: QX-1"});
+    QTest::qWait(100);
+    QCOMPARE(Notifications().size(), 1);
   }
 
   // The log's menu from the keyboard gives the focus back to the log, as a
@@ -502,6 +632,9 @@ class TAccessibilityTest : public QObject {
       return static_cast<QObject*>(nullptr);
     };
     QCOMPARE(Focused(), static_cast<QObject*>(Form->LOG));
+    // ...and that it is empty now.
+    QTRY_COMPARE(Notifications(), QStringList{"Журнал пуст"});
+    QCOMPARE(QAccessible::queryAccessibleInterface(Form->LOG)->childCount(), 0);
   }
 
   // The tick sets a counter only when its value changed (a screen reader

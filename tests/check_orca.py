@@ -2,10 +2,11 @@
 screen reader would have said after each key is read from its debug log
 (lines "SPEECH OUTPUT: '...'"), what the window holds from AT-SPI.
 
-Usage: check_orca.py SCRATCH [--short | --counters] [--record FILE]
+Usage: check_orca.py SCRATCH [--short | --counters | --scans] [--record FILE]
 With --short, only the start, a scan and the crate selector with a pick from
 its list (enough to show that speech works with the speech set-up given). With --counters, the
-counters read while marks run, for the stand-in's crates of counters_session. With --record, every step's
+counters read while marks run, for the stand-in's crates of counters_session. With --scans, only
+the start, a scan and three scans in quick succession (for a set of crates of any size). With --record, every step's
 speech is written to FILE and a failed check is reported at the end instead of
 stopping the run."""
 import os
@@ -24,6 +25,7 @@ scratch = sys.argv[1]
 options = sys.argv[2:]
 short = "--short" in options
 counters = "--counters" in options
+scans_only = "--scans" in options
 record_file = options[options.index("--record") + 1] if "--record" in options else None
 debug_log = os.path.join(scratch, "orca-debug.txt")
 failures = []
@@ -55,13 +57,19 @@ def fail(message):
 
 
 class Speech:
-    """What Orca said, in order, read incrementally from its debug log."""
+    """What Orca said, in order, read incrementally from its debug log, and
+    when each utterance was first seen there. An utterance of several lines
+    (a notification carrying several log lines) keeps them, one a line."""
 
     LINE = re.compile(r"SPEECH OUTPUT: '(.*)'\s*\[?\{")
+    START = re.compile(r"SPEECH OUTPUT: '(.*)$")
+    END = re.compile(r"^\s*(.*)'\s*\[?\{")
 
     def __init__(self):
         self.said = []
+        self.seen = []
         self.offset = 0
+        self.partial = None
 
     def poll(self):
         try:
@@ -73,10 +81,27 @@ class Speech:
         complete = chunk.rfind("\n") + 1
         self.offset += len(chunk[:complete].encode("utf-8"))
         for line in chunk[:complete].splitlines():
+            if self.partial is not None:
+                match = self.END.match(line)
+                if match:
+                    self.partial.append(match.group(1).strip())
+                    self.add("\n".join(self.partial))
+                    self.partial = None
+                else:
+                    self.partial.append(line.strip())
+                continue
             match = self.LINE.search(line)
             if match:
-                self.said.append(match.group(1).strip())
+                self.add(match.group(1).strip())
+                continue
+            match = self.START.search(line)
+            if match:
+                self.partial = [match.group(1).strip()]
         return self.said
+
+    def add(self, utterance):
+        self.said.append(utterance)
+        self.seen.append(time.monotonic())
 
 
 speech = Speech()
@@ -96,7 +121,7 @@ def finish(code):
             for name, said in steps:
                 out.write("%s\n" % name)
                 for text in said:
-                    out.write("    %s\n" % text)
+                    out.write("    %s\n" % text.replace("\n", "\n      "))
     sys.exit(code)
 
 
@@ -137,7 +162,7 @@ def step(name, keys=(), expect=None, seconds=30):
             seconds if record_file is None else 8)
     said = quiet(since)
     steps.append(("%s [%s]" % (name, " ".join(keys)) if keys else name, said))
-    print("%-44s %s" % (name, " | ".join(said)), flush=True)
+    print("%-44s %s" % (name, " | ".join(t.replace("\n", " / ") for t in said)), flush=True)
     if expect is not None and heard is None:
         fail("%s: expected speech matching %r, heard %s" % (name, expect, said))
     return said
@@ -148,13 +173,23 @@ def utterance_of(line):
     return lambda t: t == line or t == line + "."
 
 
-def heard_once_in_order(name, said, wanted, after=None):
-    """Each wanted log line is said exactly once, in the log's order, and, when
-    after (a regular expression) is given, only once that has been said whole,
-    which is then not said again."""
+def lines_said(said):
+    """(utterance, line) places of each line said: a notification carrying
+    several log lines is one utterance of several lines."""
+    return [((u, i), piece) for u, text in enumerate(said)
+            for i, piece in enumerate(text.split("\n"))]
+
+
+def heard_once_in_order(name, said, wanted, after=None, lead=False):
+    """Each wanted log line is said exactly once, in the log's order (with
+    lead, the last one first), and, when after (a regular expression) is
+    given, only once that has been said whole, which is then not said again."""
+    if lead and wanted:
+        wanted = wanted[-1:] + wanted[:-1]
     places = []
+    pieces = lines_said(said)
     for line in wanted:
-        found = [i for i, t in enumerate(said) if utterance_of(line)(t)]
+        found = [place for place, piece in pieces if utterance_of(line)(piece)]
         if len(found) != 1:
             fail("%s: %r was said %d times: %s" % (name, line, len(found), said))
             return
@@ -163,7 +198,7 @@ def heard_once_in_order(name, said, wanted, after=None):
         fail("%s: the lines %s were said out of order: %s" % (name, wanted, said))
     if after is not None and places:
         first = [i for i, t in enumerate(said) if re.search(after, t)]
-        if not first or first[0] > places[0] or len(first) > 1:
+        if not first or first[0] > places[0][0] or len(first) > 1:
             fail("%s: %r not said once before the new lines: %s" % (name, after, said))
 
 
@@ -218,15 +253,61 @@ def opens_of(serial, since):
     return lines()[since:].count("Крейт %s открылся" % serial)
 
 
-def result_step(name, keys, last, expect=None, after=None):
+def result_step(name, keys, last, expect=None, after=None, lead=False):
     """A key whose action logs lines ending with last: each new line is heard
-    once, in order, without another key."""
+    once, in order (with lead, last first), without another key."""
     before = len(lines())
-    said = step(name, keys, expect if expect is not None else "^" + re.escape(last))
+    said = step(name, keys, expect if expect is not None else
+                "(?m)^" + re.escape(last) + r"\.?$")
     if not wait_for("the log's lines", lambda: last in lines()[before:], 10):
         fail("%s: the log has %s" % (name, lines()[before:]))
-    heard_once_in_order(name, said, lines()[before:], after)
+    heard_once_in_order(name, said, lines()[before:], after, lead)
     return said
+
+
+def scan_heard_fast(name, scans=1):
+    """Return on the focused scan button, scans times in quick succession:
+    the total is the first thing said of the last scan, within 5 s of its
+    key, and the lines of that scan are each said once after it; an
+    earlier scan's lines are not said after the last key."""
+    before = len(lines())
+    since = len(speech.poll())
+    for _ in range(scans):
+        xdotool("key", "--clearmodifiers", "Return")
+    pressed = time.monotonic()
+    if wait_for("the scan", lambda: sum(l.startswith("Всего крейтов") for l in lines()[before:])
+                == scans, 15) is None:
+        fail("%s: the log has %s" % (name, lines()[before:]))
+    wanted_total = lines()[-1]
+    crates = int(wanted_total.rsplit(" ", 1)[1])
+    scan = lines()[-crates - 1:]
+    heard = wait_for("the total", lambda: next(
+        (i for i in range(since, len(speech.poll()))
+         if speech.said[i].split("\n")[0].rstrip(".") == wanted_total), None), 15)
+    said = quiet(since)
+    steps.append(("%s [Return x%d]" % (name, scans), said))
+    print("%-44s %s" % (name, " | ".join(t.replace("\n", " / ") for t in said)), flush=True)
+    if heard is None:
+        fail("%s: the total %r was not said first of an utterance: %s" % (name, wanted_total, said))
+        return said
+    seconds = speech.seen[heard] - pressed
+    print("%-44s %.2f s" % ("  the total heard after the key", seconds), flush=True)
+    steps.append(("  the total heard after the key: %.2f s" % seconds, []))
+    if seconds > 5:
+        fail("%s: the total came %.1f s after the key" % (name, seconds))
+    # After the last key's echo, the last scan alone: its lines once, total first.
+    echoes = [i for i, t in enumerate(said) if t.lower().startswith("return")]
+    tail = said[echoes[-1] + 1:] if echoes else said
+    heard_once_in_order(name + ", after the last key", tail, scan, lead=True)
+    return said
+
+
+def count_heard(name, said):
+    """Where Orca says how many lines the log has, it says the log's count."""
+    for text in said:
+        match = re.search(r"List with (\d+) items?", text)
+        if match and int(match.group(1)) != len(lines()):
+            fail("%s: Orca said %s, the log has %d lines" % (name, text, len(lines())))
 
 
 def shown(node):
@@ -373,8 +454,16 @@ if counters:
 xdotool("windowfocus", "--sync", window)
 step("window focused", expect=r"^Od push button")
 
-# The scan's lines are heard as they are logged, with the focus on the button.
-result_step("scan", ["Return"], "Всего крейтов: 7")
+# A scan is heard at once, its total first, then its lines, with the focus on
+# the button; scans in quick succession are heard as the last one alone.
+scan_heard_fast("scan")
+if scans_only:
+    scan_heard_fast("three scans in quick succession", 3)
+    if failures:
+        print("%d check(s) failed" % len(failures))
+        finish(1)
+    print("ok")
+    finish(0)
 step("Tab to the crate selector", ["Tab"], r"Крейт editable combo box")
 if not any("QX-C-000117" in t for t in steps[-1][1]):
     fail("Tab to the selector did not say its serial")
@@ -429,7 +518,7 @@ if opens_of("QXD-TCP-00000042", before) != 1:
 check_selected_is_field("after the pick")
 
 # The log: each key speaks the line that became current.
-step("Tab to the log", ["Tab"], r"Журнал")
+count_heard("Tab to the log", step("Tab to the log", ["Tab"], r"Журнал"))
 last = lines()[-1]
 step("End", ["End"], "^" + re.escape(last))
 cells = children(log)
@@ -493,18 +582,24 @@ if repeats:
 # A start mark, then the marks stopped, each heard from its button.
 step("Tab to the start mark button", ["Tab"] * 6, r"Метка СТАРТ push button")
 result_step("make a start mark", ["space"], "СТАРТ!!!")
-step("Shift+Tab to the stop button", ["shift+Tab"] * 5, r"Остановить Метки +push button")
+count_heard("Shift+Tab to the stop button",
+            step("Shift+Tab to the stop button", ["shift+Tab"] * 5, r"Остановить Метки +push button"))
 result_step("stop the marks", ["space"], "СТОП СЕКУНД!!!!")
 
 # The log cleared from its menu: the focus is back on the log, and said so.
-step("Tab to the log", ["Tab"] * 3, r"Журнал")
+count_heard("Tab to the log", step("Tab to the log", ["Tab"] * 3, r"Журнал"))
 said = step("the log's menu", ["shift+F10"], r"Очистить!")
 if any("frame" in t for t in said):
     fail("the log's menu said a window: %s" % said)
-step("Enter on Очистить!", ["Return"], r"^Журнал")
+# ...and the result said: the log is empty, no count of lines.
+said = step("Enter on Очистить!", ["Return"], r"^Журнал пуст")
+if not any(re.match(r"^Журнал\.?$", t) for t in said):
+    fail("after clearing, the focus on the log was not said: %s" % said)
 if wait_for("the log cleared", lambda: log.childCount == 0) is None:
     fail("the log still has %d lines" % log.childCount)
-step("where am I after clearing the log", ["KP_Enter"], r"^Журнал")
+said = step("where am I after clearing the log", ["KP_Enter"], r"^Журнал")
+if any("List with" in t for t in said):
+    fail("where am I on the empty log says lines: %s" % said)
 
 if failures:
     print("%d check(s) failed" % len(failures))

@@ -233,6 +233,45 @@ class TLogListTest : public QObject {
     QAccessible::setActive(false);
   }
 
+  // Once a screen reader has asked for every line (as Orca does to count
+  // them), a line added at the end tells it nothing about the others (whose
+  // interfaces would each be re-keyed, O(lines) an add), and every line still
+  // reads right; a line inserted above others is told, so they move.
+  void aLineAddedAtTheEndLeavesTheOthersInterfacesAlone() {
+    Fill(100);
+    static int Inserted;
+    static QObject* Watched;
+    Watched = Log;
+    Inserted = 0;
+    QAccessible::setActive(true);
+    if (!QAccessible::isActive()) {
+      if (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+        QFAIL("accessibility is off");
+      QSKIP("no accessibility on this platform: with_atspi.sh runs it on X");
+    }
+    const auto Previous = QAccessible::installUpdateHandler([](QAccessibleEvent* Event) {
+      if (Event->object() == Watched && Event->type() == QAccessible::TableModelChanged &&
+          static_cast<QAccessibleTableModelChangeEvent*>(Event)->modelChangeType() ==
+              QAccessibleTableModelChangeEvent::RowsInserted)
+        ++Inserted;
+    });
+    QAccessibleInterface* Face = QAccessible::queryAccessibleInterface(Log);
+    for (int Row = 0; Row < Face->childCount(); ++Row) QVERIFY(Face->child(Row));
+    Fill(3);
+    Log->addItem("the last");
+    QCOMPARE(Inserted, 0);
+    QCOMPARE(Face->childCount(), 104);
+    QCOMPARE(Face->child(99)->text(QAccessible::Name), QString("line 99"));
+    QCOMPARE(Face->child(103)->text(QAccessible::Name), QString("the last"));
+    Log->insertItem(1, "the second");
+    QCOMPARE(Inserted, 1);
+    for (const auto& [Row, Name] :
+         {std::pair{0, "line 0"}, {1, "the second"}, {2, "line 1"}, std::pair{104, "the last"}})
+      QCOMPARE(Face->child(Row)->text(QAccessible::Name), QString(Name));
+    QAccessible::installUpdateHandler(Previous);
+    QAccessible::setActive(false);
+  }
+
   // As QListView paints them: every other line, by its row wherever the view
   // is scrolled, on the alternate base.
   void alternatingRowColorsTakeEveryOtherLine() {

@@ -17,6 +17,13 @@ TLogList::TLogList(QWidget* Parent) : QListWidget(Parent) {
   Unkerned.setKerning(false);
   setFont(Unkerned);
   MeasureLineHeight();
+  // On every insertion the view tells its accessible interface, which then
+  // re-keys every line interface a screen reader has asked for, O(lines):
+  // once a reader has counted the log's lines (as Orca does on entering it),
+  // each added line cost as much again as the log is long. A line added at
+  // the end moves no other line, so rowsInserted tells only the other kinds.
+  disconnect(model(), SIGNAL(rowsInserted(QModelIndex, int, int)), this,
+             SLOT(_q_rowsInserted(QModelIndex, int, int)));
 }
 
 void TLogList::MeasureLineHeight() {
@@ -119,6 +126,12 @@ void TLogList::scrollContentsBy(int Dx, int Dy) {
 
 void TLogList::rowsInserted(const QModelIndex& Parent, int Start, int End) {
   QAbstractItemView::rowsInserted(Parent, Start, End);
+  if (QAccessible::isActive() && End + 1 < count()) {
+    QAccessibleTableModelChangeEvent Moved(this, QAccessibleTableModelChangeEvent::RowsInserted);
+    Moved.setFirstRow(Start);
+    Moved.setLastRow(End);
+    QAccessible::updateAccessibility(&Moved);
+  }
   // Lines added together are measured, and the scroll ranges set, once.
   if (!GeometryPending) {
     GeometryPending = true;

@@ -8,6 +8,8 @@
 // QListView's functions that would lay lines out otherwise are deleted; called
 // through a QListView, the property system or QListWidgetItem::setHidden or
 // setSizeHint, they still reach the base and change nothing here.
+// A line added at the end is not told to the log's accessible interface,
+// which would re-key every line interface a screen reader has asked for.
 #pragma once
 
 #include <QListWidget>

@@ -249,6 +249,7 @@ void TForm1::Add(const std::string& Line) {
 void TForm1::Button1Click() {
   Handle([this] {
     const std::vector<std::string> Serials = Controller.ScanCrates();
+    if (Announcer) Announcer->LeadWithLast();  // the total first
     ComboBox1->clear();
     ComboBox1->setEditText(QString::fromUtf8("НЕТ КРЕЙТОВ"));
     for (const std::string& Serial : Serials) ComboBox1->addItem(QString::fromStdString(Serial));
@@ -267,7 +268,13 @@ void TForm1::ComboBox1Change() {
 }
 
 void TForm1::N1Click() {
-  Handle([this] { LOG->clear(); });
+  Handle([this] {
+    LOG->clear();
+    if (Announcer) {
+      Announcer->Forget();
+      Announcer->Announce(QString::fromUtf8("Журнал пуст"));
+    }
+  });
 }
 
 void TForm1::Timer1Timer() {
