@@ -346,7 +346,7 @@ def counters_session():
     description = "Счётчик секундных меток"
     xdotool("windowfocus", "--sync", window)
     step("window focused", expect=r"^Od push button")
-    result_step("scan", ["Return"], "Всего крейтов: 3")
+    result_step("scan", ["Return"], "Всего крейтов: 3", lead=True)
 
     def control(role, name):
         found = wait_for(name, lambda: find(app, role, name), 10)
@@ -394,7 +394,7 @@ def counters_session():
     first = True
     for serial, keys in (("QX-3", ["Down"]), ("QX-5", ["Down"]), ("QX-1", ["Up", "Up"])):
         focus(selector, r"Крейт")
-        step("open %s" % serial, keys, r"^Крейт %s открылся" % serial)
+        step("open %s" % serial, keys, r"(?m)^Крейт %s открылся" % serial)
         if first:
             # Both mark sources internal, once: the panel keeps them.
             for name in ("Метки СЕКУНДА", "Метки СТАРТ:"):
