@@ -192,6 +192,27 @@ if(BUILD_TESTING AND CMAKE_CROSSCOMPILING)
     set_target_properties(${Dll}_zmkapi PROPERTIES OUTPUT_NAME zmkapi PREFIX "" IMPORT_PREFIX ""
                           RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${Dll})
   endforeach()
+  # Other makers' kinds: the nine under decorated names, GCC's and MSVC's
+  # (from .def files, on either architecture); one that imports a driver DLL
+  # kept in a folder of its own, not beside it.
+  foreach(Form gcc msvc)
+    add_library(decorated_${Form}_zmkapi SHARED ${PROJECT_SOURCE_DIR}/tests/variant_zmkapi.cpp
+                ${PROJECT_SOURCE_DIR}/tests/zmkapi-decorated-${Form}.def)
+    target_link_libraries(decorated_${Form}_zmkapi PRIVATE zmkapi_functions_header qx_warnings)
+    target_link_options(decorated_${Form}_zmkapi PRIVATE -static)
+    set_target_properties(decorated_${Form}_zmkapi PROPERTIES OUTPUT_NAME zmkapi PREFIX "" IMPORT_PREFIX ""
+                          RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/decorated_${Form})
+  endforeach()
+  add_library(zmk_driver SHARED ${PROJECT_SOURCE_DIR}/tests/zmk_driver.cpp)
+  target_link_options(zmk_driver PRIVATE -static)
+  set_target_properties(zmk_driver PROPERTIES OUTPUT_NAME qxzmkusb PREFIX ""
+                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/driver)
+  add_library(needs_driver_zmkapi SHARED ${PROJECT_SOURCE_DIR}/tests/variant_zmkapi.cpp)
+  target_compile_definitions(needs_driver_zmkapi PRIVATE QX_DRIVER_IMPORT)
+  target_link_libraries(needs_driver_zmkapi PRIVATE zmk_driver zmkapi_functions_header qx_warnings)
+  target_link_options(needs_driver_zmkapi PRIVATE -Wl,--kill-at -static)
+  set_target_properties(needs_driver_zmkapi PROPERTIES OUTPUT_NAME zmkapi PREFIX "" IMPORT_PREFIX ""
+                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/needs_driver)
   # A DLL of the other architecture: Wine's own, which the checks need anyway.
   if(QX_WINDOWS_ARCH STREQUAL win64)
     set(QxOtherArchDll /usr/lib/i386-linux-gnu/wine/i386-windows/version.dll)
@@ -202,7 +223,9 @@ if(BUILD_TESTING AND CMAKE_CROSSCOMPILING)
            COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-zmkapi-check.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
                    $<TARGET_FILE:zmkapi_check> ${QX_WINDOWS_ARCH} $<TARGET_FILE:zmkapi>
                    $<TARGET_FILE:maker_like_zmkapi> $<TARGET_FILE:lacking_zmkapi> ${QxOtherArchDll}
-                   $<TARGET_FILE:qx_synch> ${PROJECT_SOURCE_DIR}/LICENSE)
+                   $<TARGET_FILE:qx_synch> ${PROJECT_SOURCE_DIR}/LICENSE $<TARGET_FILE:decorated_gcc_zmkapi>
+                   $<TARGET_FILE:decorated_msvc_zmkapi> $<TARGET_FILE:needs_driver_zmkapi>
+                   $<TARGET_FILE:zmk_driver>)
   # In the tree's prefix, made by the tests' wine_prefix fixture.
   set_tests_properties(zmkapi_check_under_wine PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED wine_prefix
                        ENVIRONMENT WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix)
