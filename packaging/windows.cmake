@@ -137,6 +137,15 @@ if(MINGW)
   target_link_options(zmkapi_check PRIVATE -municode -static -s)
 endif()
 
+# The installer's look for a running program of the folder it installs into.
+add_executable(running_check runningcheck/runningcheck.cpp)
+target_link_libraries(running_check PRIVATE psapi qx_warnings)
+set_target_properties(running_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+if(MINGW)
+  target_compile_options(running_check PRIVATE -municode)
+  target_link_options(running_check PRIVATE -municode -static -s)
+endif()
+
 set(CPACK_PACKAGE_NAME qx_synch)
 set(CPACK_PACKAGE_VENDOR "qx_synch developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "operator window for the synchronisation of ZMK-QX crates")
@@ -149,11 +158,14 @@ set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY qx_synch-${QX_WINDOWS_ARCH})
 if(QX_WINDOWS_ARCH STREQUAL win64)
   set(CPACK_QX_START_MENU_FOLDER qx_synch)
   set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+  set(CPACK_QX_OTHER_REGISTRY_KEY qx_synch-win32)
 else()
   set(CPACK_QX_START_MENU_FOLDER "qx_synch (32-bit)")
+  set(CPACK_QX_OTHER_REGISTRY_KEY qx_synch-win64)
 endif()
 # The Start-menu entry, named as the window is.
-set(CPACK_PACKAGE_EXECUTABLES qx_synch ZMK-QX_SYNCH)
+set(CPACK_QX_SHORTCUT ZMK-QX_SYNCH)
+set(CPACK_PACKAGE_EXECUTABLES qx_synch ${CPACK_QX_SHORTCUT})
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
 set(CPACK_NSIS_DISPLAY_NAME "qx_synch ${PROJECT_VERSION} (${QX_WINDOWS_ARCH})")
 set(CPACK_NSIS_PACKAGE_NAME qx_synch)
@@ -170,6 +182,7 @@ endif()
 set(CPACK_MODULE_PATH ${CMAKE_CURRENT_SOURCE_DIR})
 set(CPACK_QX_WINDOWS_ARCH ${QX_WINDOWS_ARCH})
 set(CPACK_QX_ZMKAPI_CHECK ${CMAKE_CURRENT_BINARY_DIR}/zmkapi_check.exe)
+set(CPACK_QX_RUNNING_CHECK ${CMAKE_CURRENT_BINARY_DIR}/running_check.exe)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/nsisstandin.cmake)
 set(CPACK_GENERATOR NSIS ZIP)
 include(CPack)
@@ -244,6 +257,14 @@ if(BUILD_TESTING AND CMAKE_CROSSCOMPILING)
                    $<TARGET_FILE:lacking_zmkapi>)
   set_tests_properties(windows_installer_library_under_wine PROPERTIES TIMEOUT 600
                        ENVIRONMENT "WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix-installer;WINEDLLOVERRIDES=winemenubuilder.exe=d")
+  add_executable(failing_uninstaller ${PROJECT_SOURCE_DIR}/tests/failing_uninstaller.cpp)
+  target_link_options(failing_uninstaller PRIVATE -static)
+  add_test(NAME windows_installer_upgrades_under_wine
+           COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-installer-upgrade-check.sh ${PROJECT_BINARY_DIR}
+                   ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:maker_like_zmkapi>
+                   $<TARGET_FILE:failing_uninstaller> $<TARGET_FILE:needs_driver_zmkapi>)
+  set_tests_properties(windows_installer_upgrades_under_wine PROPERTIES TIMEOUT 900
+                       ENVIRONMENT "WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix-upgrade;WINEDLLOVERRIDES=winemenubuilder.exe=d")
   add_test(NAME windows_window_under_wine
            COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-window-check.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
                    $<TARGET_FILE:qx_synch> ${PROJECT_BINARY_DIR}/qx_synch-under-wine.png)
