@@ -74,6 +74,7 @@ for from in 0.1.0 this; do
   if [ $from = 0.1.0 ]; then
     install_with "$old_installer" qx_up_old || fail "0.1.0's install failed"
     cp "$makerlike" "$drive_c/qx_up_old/zmkapi.dll"  # by hand, as 0.1.0 had no choice
+    reg query "$vendor_key" /s /reg:32 | grep -q . || fail "0.1.0's install wrote no $vendor_key"
   else
     install_with "$installer" qx_up_old "/ZMKAPI=$(winpath "$makerlike")" || fail "the install with the maker's DLL failed"
   fi

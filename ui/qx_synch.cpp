@@ -15,9 +15,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
+#include <utility>
 
 #include "accessibleroles.h"
 #include "announcer.h"
+#include "busyinput.h"
 #include "paneltexts.h"
 #include "screenplace.h"
 #include "textfit.h"
@@ -97,6 +99,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), Controller(*this) {
   StatusBar1->setFixedHeight(19);
   StatusBar1->setSizeGripEnabled(true);
   Announcer = new TAnnouncer(StatusBar1);
+  BusyInput = new TBusyInput(this);
 
   auto* Middle = new QHBoxLayout;
   Middle->setContentsMargins(0, 0, 0, 0);
@@ -220,13 +223,32 @@ void TForm1::CreatePanel() {
 
 template <typename Body>
 void TForm1::Handle(Body&& Run) {
+  Handle(std::forward<Body>(Run), false);
+}
+
+template <typename Body>
+void TForm1::HandleCall(Body&& Run) {
+  Handle(std::forward<Body>(Run), true);
+}
+
+template <typename Body>
+void TForm1::Handle(Body&& Run, bool Busy) {
+  bool Failed = false;
+  QString Failure;
+  if (Busy) BusyInput->Begin();
   try {
     Run();
   } catch (const std::exception& Error) {
-    QMessageBox::critical(this, windowTitle(), QString::fromUtf8(Error.what()));
+    Failed = true;
+    Failure = QString::fromUtf8(Error.what());
   } catch (...) {
-    QMessageBox::critical(this, windowTitle(), QString::fromUtf8("Неизвестная ошибка"));
+    Failed = true;
+    Failure = QString::fromUtf8("Неизвестная ошибка");
   }
+  // The message box once the call is over: no wait cursor over it, and
+  // what was clicked during the call does not close it.
+  if (Busy) BusyInput->End();
+  if (Failed) QMessageBox::critical(this, windowTitle(), Failure);
 }
 
 void TForm1::Add(const std::string& Line) {
@@ -238,7 +260,7 @@ void TForm1::Add(const std::string& Line) {
 }
 
 void TForm1::Button1Click() {
-  Handle([this] {
+  HandleCall([this] {
     const std::vector<std::string> Serials = Controller.ScanCrates();
     ComboBox1->clear();
     ComboBox1->setEditText(QString::fromUtf8("НЕТ КРЕЙТОВ"));
@@ -250,7 +272,7 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::ComboBox1Change() {
-  Handle([this] {
+  HandleCall([this] {
     if (Controller.SelectCrate(ComboBox1->currentIndex()))
       QX_PAN->setVisible(Controller.IsQxSeries());
   });
@@ -275,7 +297,7 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::Button5Click() {
-  Handle([this] {
+  HandleCall([this] {
     // Each word is the low 16 bits of a selection index: none selected is 65535.
     const auto Word = [](const TComboBox* List) {
       return static_cast<uint16_t>(List->currentIndex());
@@ -293,13 +315,13 @@ void TForm1::Button5Click() {
 }
 
 void TForm1::Button2Click() {
-  Handle([this] { Controller.StartSecondMarks(ComboBox8->currentIndex()); });
+  HandleCall([this] { Controller.StartSecondMarks(ComboBox8->currentIndex()); });
 }
 
 void TForm1::Button3Click() {
-  Handle([this] { Controller.StopSecondMarks(); });
+  HandleCall([this] { Controller.StopSecondMarks(); });
 }
 
 void TForm1::Button4Click() {
-  Handle([this] { Controller.MakeStartMark(ComboBox9->currentIndex()); });
+  HandleCall([this] { Controller.MakeStartMark(ComboBox9->currentIndex()); });
 }
