@@ -16,12 +16,14 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
@@ -594,6 +596,39 @@ class TFormTest : public QObject {
     Fake.DuringCall = nullptr;
     Click(Start + 3001, false);
     QCOMPARE(Fake.Count(EZmk::GetCrates), 2);
+  }
+
+  // The same with real X input (on Xvfb: form_clicks_during_a_scan_under_x):
+  // an operator's two more clicks on Od while a listing takes its time reach
+  // the window after it, stamped by the X server, and scan no second time.
+  void realClicksOnOdDuringASlowScanDoNotScanAgain() {
+    if (QGuiApplication::platformName() != "xcb") QSKIP("needs an X server: tests/xvfb.sh");
+    QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
+    QCursor::setPos(Form->Button1->mapToGlobal(Form->Button1->rect().center()));
+    QTRY_VERIFY(Form->Button1->underMouse());
+    const auto Click = [](int Times) {
+      return QProcess::execute("xdotool", {"click", "--repeat", QString::number(Times), "--delay",
+                                           "200", "1"}) == 0;
+    };
+    Fake.SetCrates(Crates);
+    bool WaitCursor = false;
+    bool Clicked = false;
+    Fake.DuringCall = [&](EZmk Function) {
+      if (Function != EZmk::GetCrates || Fake.Count(EZmk::GetCrates) > 1) return;
+      WaitCursor = QApplication::overrideCursor() &&
+                   QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+      Clicked = Click(2);
+      QThread::msleep(300);
+    };
+    QVERIFY(Click(1));
+    QTRY_COMPARE(Fake.Count(EZmk::GetCrates), 1);
+    QVERIFY(Clicked);
+    QVERIFY(WaitCursor);
+    QTest::qWait(1000);  // the clicks made during the listing are delivered by now
+    QCOMPARE(Fake.Count(EZmk::GetCrates), 1);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QVERIFY(Click(1));
+    QTRY_COMPARE(Fake.Count(EZmk::GetCrates), 2);
   }
 
   void anEscapingExceptionIsShownAndTheWindowGoesOn() {
