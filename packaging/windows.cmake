@@ -251,6 +251,14 @@ if(BUILD_TESTING AND CMAKE_CROSSCOMPILING)
     set_tests_properties(windows_installers_side_by_side PROPERTIES TIMEOUT 600
       ENVIRONMENT "WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix-side-by-side;WINEDLLOVERRIDES=winemenubuilder.exe=d")
   endif()
+  # 0.1.0's win64 and win32 upgraded: in the win32 tree too, given the win64 one.
+  if(QX_WINDOWS_ARCH STREQUAL win32 AND QX_WIN64_BUILD)
+    add_test(NAME windows_upgrades_from_0.1.0_side_by_side
+             COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-upgrade-both-check.sh ${QX_WIN64_BUILD}
+                     ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/upgrade-both)
+    set_tests_properties(windows_upgrades_from_0.1.0_side_by_side PROPERTIES TIMEOUT 900
+      ENVIRONMENT "WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix-upgrade-both;WINEDLLOVERRIDES=winemenubuilder.exe=d")
+  endif()
   add_test(NAME windows_installer_library_under_wine
            COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-installer-library-check.sh ${PROJECT_BINARY_DIR}
                    ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:maker_like_zmkapi> ${QxOtherArchDll}

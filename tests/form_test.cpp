@@ -16,7 +16,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#if QT_CONFIG(process)
 #include <QProcess>
+#endif
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -602,6 +604,7 @@ class TFormTest : public QObject {
   // an operator's two more clicks on Od while a listing takes its time reach
   // the window after it, stamped by the X server, and scan no second time.
   void realClicksOnOdDuringASlowScanDoNotScanAgain() {
+#if QT_CONFIG(process)
     if (QGuiApplication::platformName() != "xcb") QSKIP("needs an X server: tests/xvfb.sh");
     QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
     QCursor::setPos(Form->Button1->mapToGlobal(Form->Button1->rect().center()));
@@ -629,6 +632,9 @@ class TFormTest : public QObject {
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     QVERIFY(Click(1));
     QTRY_COMPARE(Fake.Count(EZmk::GetCrates), 2);
+#else
+    QSKIP("needs an X server and xdotool");
+#endif
   }
 
   void anEscapingExceptionIsShownAndTheWindowGoesOn() {
