@@ -40,8 +40,8 @@ entry() {  # its values; fails where there is none
   values=$("$wine" reg query "$(key "$1")" /reg:32 2>/dev/null) && tr -d '\r' <<<"$values"
 }
 value() { entry "$1" | awk -v n="$2" '$1 == n {sub(/^ *[^ ]+ +REG_[A-Z_]+ +/, ""); print}'; }
-# A shortcut's target, as the .lnk file spells it (UTF-16).
-target() { iconv -f UTF-16LE -t UTF-8 <"$1" 2>/dev/null | tr -c '[:print:]' '\n' | grep -m1 -i 'qx_synch\.exe$'; }
+# A shortcut's target, as the .lnk file spells it (in ANSI or UTF-16).
+target() { { strings -a "$1"; strings -a -el "$1"; } | grep -m1 -i '^[A-Z]:\\.*\\qx_synch\.exe$'; }
 clean() {
   rm -rf "${folder[win64]}" "${folder[win32]}" "$menu"/qx_synch*
   for arch in win64 win32; do "$wine" reg delete "$(key $arch)" /f /reg:32 >/dev/null 2>&1; done
