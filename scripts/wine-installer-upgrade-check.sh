@@ -5,7 +5,8 @@
 # (the old folder then gone, 0.1.0's empty vendor key too); an earlier
 # version whose uninstaller fails stops the install (exit 4) with nothing
 # changed; a running qx_synch_cli.exe of the folder stops it (exit 3) with
-# nothing changed, and once it has ended the install goes on; a zmkapi.dll
+# nothing changed, interactively too (Retry or Cancel), and once it has
+# ended the install goes on; a zmkapi.dll
 # whose driver DLL is missing is refused (exit 2).
 # Usage: wine-installer-upgrade-check.sh BUILD_DIR WINE MAKER_LIKE FAILING_UNINSTALLER NEEDS_DRIVER
 set -uo pipefail
@@ -118,6 +119,13 @@ wait "$watch_pid" 2>/dev/null
 watch_pid=
 "$wineserver" -k 2>/dev/null
 flush
+# The same asked interactively, on an X server of its own: nothing changed either.
+bash "$here/../tests/xvfb.sh" 1024x768x24 bash "$here/wine-installer-running-dialog.sh" "$wine" "$installer" \
+  "$drive_c/qx_up_new" 'C:\qx_up_new' "$build/packaging/running_check.exe" "$out/running-program.png" ||
+  fail "the installer's question about the running program"
+flush
+[ "$(state)" = "$before" ] || { diff <(echo "$before") <(state) >&2; fail "after the question about the running program: something changed"; }
+echo "asked interactively: nothing changed (screenshot: $out/running-program.png)"
 install_with "$installer" qx_up_new || fail "the reinstall once qx_synch_cli.exe ended failed"
 cmp -s "$makerlike" "$drive_c/qx_up_new/zmkapi.dll" || fail "the reinstall lost the maker's zmkapi.dll"
 echo "once it has ended: reinstalled, the maker's zmkapi.dll kept"
