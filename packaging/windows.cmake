@@ -198,9 +198,12 @@ if(BUILD_TESTING AND CMAKE_CROSSCOMPILING)
   add_library(maker_like_zmkapi SHARED ${PROJECT_SOURCE_DIR}/zmksim/exports.cpp)
   target_include_directories(maker_like_zmkapi PRIVATE ${PROJECT_SOURCE_DIR}/zmksim)
   target_link_libraries(maker_like_zmkapi PRIVATE zmksim_core qx_warnings)
+  add_library(slow_zmkapi SHARED ${PROJECT_SOURCE_DIR}/tests/slow_zmkapi.cpp)
+  target_include_directories(slow_zmkapi PRIVATE ${PROJECT_SOURCE_DIR}/zmksim)
+  target_link_libraries(slow_zmkapi PRIVATE zmksim_core qx_warnings)
   add_library(lacking_zmkapi SHARED ${PROJECT_SOURCE_DIR}/tests/lacking_zmkapi.cpp)
   target_link_libraries(lacking_zmkapi PRIVATE zmkapi_functions_header qx_warnings)
-  foreach(Dll maker_like lacking)
+  foreach(Dll maker_like lacking slow)
     target_link_options(${Dll}_zmkapi PRIVATE -Wl,--kill-at -static)
     set_target_properties(${Dll}_zmkapi PROPERTIES OUTPUT_NAME zmkapi PREFIX "" IMPORT_PREFIX ""
                           RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${Dll})
@@ -279,6 +282,12 @@ if(BUILD_TESTING AND CMAKE_CROSSCOMPILING)
   add_test(NAME windows_installer_under_wine
            COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-install-check.sh ${PROJECT_BINARY_DIR}
                    ${CMAKE_CROSSCOMPILING_EMULATOR})
+  # The real window with a slow listing: clicks made meanwhile start no scan.
+  add_test(NAME windows_window_slow_scan_under_wine
+           COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-slow-scan-check.sh ${PROJECT_BINARY_DIR}
+                   ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:slow_zmkapi>)
+  set_tests_properties(windows_window_slow_scan_under_wine PROPERTIES TIMEOUT 300 RESOURCE_LOCK wine_desktop
+                       ENVIRONMENT WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix-desktop)
   set_tests_properties(windows_window_under_wine windows_installer_under_wine PROPERTIES
                        RESOURCE_LOCK wine_desktop ENVIRONMENT WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix-desktop)
   set_tests_properties(windows_window_under_wine PROPERTIES TIMEOUT 300)

@@ -6,6 +6,27 @@
 #include <algorithm>
 #include <memory>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace {
+
+// The clicks and keys queued for the window's thread while the call ran,
+// taken out before Qt sees them: Qt's Windows platform stamps input as it
+// takes it from the queue, not as it was made, so the stamps cannot tell.
+void DropQueuedInput() {
+#ifdef Q_OS_WIN
+  MSG Message;
+  while (PeekMessageW(&Message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+  }
+  while (PeekMessageW(&Message, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+  }
+#endif
+}
+
+}  // namespace
+
 TBusyInput::TBusyInput(QObject* Parent) : QObject(Parent) {
   SetClock({});
   qApp->installEventFilter(this);
@@ -29,6 +50,7 @@ void TBusyInput::Begin() {
 void TBusyInput::End() {
   if (Depth == 0 || --Depth > 0) return;
   QApplication::restoreOverrideCursor();
+  DropQueuedInput();
   if (!HaveLast) return;
   // The stamps are 32-bit milliseconds on Windows and X alike, and wrap.
   const int64_t Length = Clock() - Started;

@@ -1,7 +1,8 @@
 // While the window waits on a library call on its own thread: the wait
 // cursor, and the clicks and keys the operator made meanwhile dropped when
 // they arrive after it, so that a second click on Od during a scan does not
-// scan again. Input is told apart by the window system's time stamp.
+// scan again. On X by the server's time stamps; on Windows, whose stamps Qt
+// gives as it takes the input, what is queued when the call ends is taken out.
 #pragma once
 
 #include <QObject>
