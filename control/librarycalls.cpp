@@ -7,6 +7,14 @@
 namespace {
 
 #if defined(__i386__)
+// Call-frame directives only where the compiler emits call-frame information
+// (not with -fno-asynchronous-unwind-tables): outside a .cfi_startproc the
+// assembler rejects them.
+#if defined(__GCC_HAVE_DWARF2_CFI_ASM)
+#define QX_CFI(Directive) Directive "\n"
+#else
+#define QX_CFI(Directive)
+#endif
 // __cdecl and __stdcall both pass the arguments on the stack right to left,
 // return in EAX and keep EBP; only who pops the arguments differs. The frame
 // pointer gives back the caller's stack pointer either way. Always two
@@ -17,10 +25,10 @@ __attribute__((naked, noinline, noclone)) int32_t CallKeepingStack(TAnyFunction,
                                                                    uintptr_t) {
   __asm__(
       "pushl %ebp\n"
-      ".cfi_def_cfa_offset 8\n"
-      ".cfi_offset %ebp, -8\n"
+      QX_CFI(".cfi_def_cfa_offset 8")
+      QX_CFI(".cfi_offset %ebp, -8")
       "movl %esp, %ebp\n"
-      ".cfi_def_cfa_register %ebp\n"
+      QX_CFI(".cfi_def_cfa_register %ebp")
       "andl $-16, %esp\n"
       "subl $8, %esp\n"
       "pushl 16(%ebp)\n"
@@ -28,13 +36,13 @@ __attribute__((naked, noinline, noclone)) int32_t CallKeepingStack(TAnyFunction,
       "call *8(%ebp)\n"
       "movl %ebp, %esp\n"
       "popl %ebp\n"
-      ".cfi_def_cfa %esp, 4\n"
+      QX_CFI(".cfi_def_cfa %esp, 4")
       "ret\n");
 }
 #elif defined(_M_IX86)
-// The same for MSVC.
+// The same for MSVC, __cdecl whatever /Gz or /Gr make the default.
 using TAnyFunction = void (*)();
-__declspec(naked) int32_t CallKeepingStack(TAnyFunction, uintptr_t, uintptr_t) {
+__declspec(naked) int32_t __cdecl CallKeepingStack(TAnyFunction, uintptr_t, uintptr_t) {
   __asm {
     push ebp
     mov ebp, esp

@@ -153,6 +153,15 @@ if(MINGW)
   target_link_options(zmkapi_check PRIVATE -municode -static -s)
 endif()
 
+# The installer's look for a running program of the folder it installs into.
+add_executable(running_check runningcheck/runningcheck.cpp)
+target_link_libraries(running_check PRIVATE psapi qx_warnings)
+set_target_properties(running_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+if(MINGW)
+  target_compile_options(running_check PRIVATE -municode)
+  target_link_options(running_check PRIVATE -municode -static -s)
+endif()
+
 set(CPACK_PACKAGE_NAME qx_synch)
 set(CPACK_PACKAGE_VENDOR "qx_synch developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "operator window for the synchronisation of ZMK-QX crates")
@@ -165,11 +174,14 @@ set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY qx_synch-${QX_WINDOWS_ARCH})
 if(QX_WINDOWS_ARCH STREQUAL win64)
   set(CPACK_QX_START_MENU_FOLDER qx_synch)
   set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+  set(CPACK_QX_OTHER_REGISTRY_KEY qx_synch-win32)
 else()
   set(CPACK_QX_START_MENU_FOLDER "qx_synch (32-bit)")
+  set(CPACK_QX_OTHER_REGISTRY_KEY qx_synch-win64)
 endif()
 # The Start-menu entry, named as the window is.
-set(CPACK_PACKAGE_EXECUTABLES qx_synch ZMK-QX_SYNCH)
+set(CPACK_QX_SHORTCUT ZMK-QX_SYNCH)
+set(CPACK_PACKAGE_EXECUTABLES qx_synch ${CPACK_QX_SHORTCUT})
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
 set(CPACK_NSIS_DISPLAY_NAME "qx_synch ${PROJECT_VERSION} (${QX_WINDOWS_ARCH})")
 set(CPACK_NSIS_PACKAGE_NAME qx_synch)
@@ -186,6 +198,7 @@ endif()
 set(CPACK_MODULE_PATH ${CMAKE_CURRENT_SOURCE_DIR})
 set(CPACK_QX_WINDOWS_ARCH ${QX_WINDOWS_ARCH})
 set(CPACK_QX_ZMKAPI_CHECK ${CMAKE_CURRENT_BINARY_DIR}/zmkapi_check.exe)
+set(CPACK_QX_RUNNING_CHECK ${CMAKE_CURRENT_BINARY_DIR}/running_check.exe)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/nsisstandin.cmake)
 # The licence page shows the project's licence.
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_BINARY_DIR}/windows-texts/LICENSE.txt)
@@ -209,13 +222,37 @@ if(BUILD_TESTING AND CMAKE_CROSSCOMPILING)
   add_library(maker_like_zmkapi SHARED ${PROJECT_SOURCE_DIR}/zmksim/exports.cpp)
   target_include_directories(maker_like_zmkapi PRIVATE ${PROJECT_SOURCE_DIR}/zmksim)
   target_link_libraries(maker_like_zmkapi PRIVATE zmksim_core qx_warnings)
+  add_library(slow_zmkapi SHARED ${PROJECT_SOURCE_DIR}/tests/slow_zmkapi.cpp)
+  target_include_directories(slow_zmkapi PRIVATE ${PROJECT_SOURCE_DIR}/zmksim)
+  target_link_libraries(slow_zmkapi PRIVATE zmksim_core qx_warnings)
   add_library(lacking_zmkapi SHARED ${PROJECT_SOURCE_DIR}/tests/lacking_zmkapi.cpp)
   target_link_libraries(lacking_zmkapi PRIVATE zmkapi_functions_header qx_warnings)
-  foreach(Dll maker_like lacking)
+  foreach(Dll maker_like lacking slow)
     target_link_options(${Dll}_zmkapi PRIVATE -Wl,--kill-at -static)
     set_target_properties(${Dll}_zmkapi PROPERTIES OUTPUT_NAME zmkapi PREFIX "" IMPORT_PREFIX ""
                           RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${Dll})
   endforeach()
+  # Other makers' kinds: the nine under decorated names, GCC's and MSVC's
+  # (from .def files, on either architecture); one that imports a driver DLL
+  # kept in a folder of its own, not beside it.
+  foreach(Form gcc msvc)
+    add_library(decorated_${Form}_zmkapi SHARED ${PROJECT_SOURCE_DIR}/tests/variant_zmkapi.cpp
+                ${PROJECT_SOURCE_DIR}/tests/zmkapi-decorated-${Form}.def)
+    target_link_libraries(decorated_${Form}_zmkapi PRIVATE zmkapi_functions_header qx_warnings)
+    target_link_options(decorated_${Form}_zmkapi PRIVATE -static)
+    set_target_properties(decorated_${Form}_zmkapi PROPERTIES OUTPUT_NAME zmkapi PREFIX "" IMPORT_PREFIX ""
+                          RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/decorated_${Form})
+  endforeach()
+  add_library(zmk_driver SHARED ${PROJECT_SOURCE_DIR}/tests/zmk_driver.cpp)
+  target_link_options(zmk_driver PRIVATE -static)
+  set_target_properties(zmk_driver PROPERTIES OUTPUT_NAME qxzmkusb PREFIX ""
+                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/driver)
+  add_library(needs_driver_zmkapi SHARED ${PROJECT_SOURCE_DIR}/tests/variant_zmkapi.cpp)
+  target_compile_definitions(needs_driver_zmkapi PRIVATE QX_DRIVER_IMPORT)
+  target_link_libraries(needs_driver_zmkapi PRIVATE zmk_driver zmkapi_functions_header qx_warnings)
+  target_link_options(needs_driver_zmkapi PRIVATE -Wl,--kill-at -static)
+  set_target_properties(needs_driver_zmkapi PROPERTIES OUTPUT_NAME zmkapi PREFIX "" IMPORT_PREFIX ""
+                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/needs_driver)
   # A DLL of the other architecture: Wine's own, which the checks need anyway.
   if(QX_WINDOWS_ARCH STREQUAL win64)
     set(QxOtherArchDll /usr/lib/i386-linux-gnu/wine/i386-windows/version.dll)
@@ -226,7 +263,9 @@ if(BUILD_TESTING AND CMAKE_CROSSCOMPILING)
            COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-zmkapi-check.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
                    $<TARGET_FILE:zmkapi_check> ${QX_WINDOWS_ARCH} $<TARGET_FILE:zmkapi>
                    $<TARGET_FILE:maker_like_zmkapi> $<TARGET_FILE:lacking_zmkapi> ${QxOtherArchDll}
-                   $<TARGET_FILE:qx_synch> ${PROJECT_SOURCE_DIR}/LICENSE)
+                   $<TARGET_FILE:qx_synch> ${PROJECT_SOURCE_DIR}/LICENSE $<TARGET_FILE:decorated_gcc_zmkapi>
+                   $<TARGET_FILE:decorated_msvc_zmkapi> $<TARGET_FILE:needs_driver_zmkapi>
+                   $<TARGET_FILE:zmk_driver>)
   # In the tree's prefix, made by the tests' wine_prefix fixture.
   set_tests_properties(zmkapi_check_under_wine PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED wine_prefix
                        ENVIRONMENT WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix)
@@ -239,18 +278,40 @@ if(BUILD_TESTING AND CMAKE_CROSSCOMPILING)
     set_tests_properties(windows_installers_side_by_side PROPERTIES TIMEOUT 600
       ENVIRONMENT "WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix-side-by-side;WINEDLLOVERRIDES=winemenubuilder.exe=d")
   endif()
+  # 0.1.0's win64 and win32 upgraded: in the win32 tree too, given the win64 one.
+  if(QX_WINDOWS_ARCH STREQUAL win32 AND QX_WIN64_BUILD)
+    add_test(NAME windows_upgrades_from_0.1.0_side_by_side
+             COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-upgrade-both-check.sh ${QX_WIN64_BUILD}
+                     ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/upgrade-both)
+    set_tests_properties(windows_upgrades_from_0.1.0_side_by_side PROPERTIES TIMEOUT 900
+      ENVIRONMENT "WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix-upgrade-both;WINEDLLOVERRIDES=winemenubuilder.exe=d")
+  endif()
   add_test(NAME windows_installer_library_under_wine
            COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-installer-library-check.sh ${PROJECT_BINARY_DIR}
                    ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:maker_like_zmkapi> ${QxOtherArchDll}
                    $<TARGET_FILE:lacking_zmkapi> $<TARGET_FILE:run_as_typed>)
   set_tests_properties(windows_installer_library_under_wine PROPERTIES TIMEOUT 600
                        ENVIRONMENT "WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix-installer;WINEDLLOVERRIDES=winemenubuilder.exe=d")
+  add_executable(failing_uninstaller ${PROJECT_SOURCE_DIR}/tests/failing_uninstaller.cpp)
+  target_link_options(failing_uninstaller PRIVATE -static)
+  add_test(NAME windows_installer_upgrades_under_wine
+           COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-installer-upgrade-check.sh ${PROJECT_BINARY_DIR}
+                   ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:maker_like_zmkapi>
+                   $<TARGET_FILE:failing_uninstaller> $<TARGET_FILE:needs_driver_zmkapi>)
+  set_tests_properties(windows_installer_upgrades_under_wine PROPERTIES TIMEOUT 900
+                       ENVIRONMENT "WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix-upgrade;WINEDLLOVERRIDES=winemenubuilder.exe=d")
   add_test(NAME windows_window_under_wine
            COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-window-check.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
                    $<TARGET_FILE:qx_synch> ${PROJECT_BINARY_DIR}/qx_synch-under-wine.png)
   add_test(NAME windows_installer_under_wine
            COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-install-check.sh ${PROJECT_BINARY_DIR}
                    ${CMAKE_CROSSCOMPILING_EMULATOR})
+  # The real window with a slow listing: clicks made meanwhile start no scan.
+  add_test(NAME windows_window_slow_scan_under_wine
+           COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-slow-scan-check.sh ${PROJECT_BINARY_DIR}
+                   ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:slow_zmkapi>)
+  set_tests_properties(windows_window_slow_scan_under_wine PROPERTIES TIMEOUT 300 RESOURCE_LOCK wine_desktop
+                       ENVIRONMENT WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix-desktop)
   set_tests_properties(windows_window_under_wine windows_installer_under_wine PROPERTIES
                        RESOURCE_LOCK wine_desktop ENVIRONMENT WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix-desktop)
   set_tests_properties(windows_window_under_wine PROPERTIES TIMEOUT 300)

@@ -20,7 +20,7 @@ for group in "$@"; do
     windows) packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
                         binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 googletest wine64 wine32:i386
                         ninja-build nsis fonts-wine imagemagick tesseract-ocr tesseract-ocr-rus
-                        librsvg2-bin icoutils) ;;
+                        librsvg2-bin icoutils clang) ;;
     *) echo "deps.sh: unknown group $group" >&2; exit 2 ;;
   esac
 done

@@ -273,7 +273,7 @@ install
 rc=$?
 [ "$rc" = 2 ] && [ "$(cd "$folder" && find . -type f)" = ./zmkapi.dll ] && [ "$(dll_in_folder)" = lacking ] && ! has_entry ||
   fail "a silent install over a zmkapi.dll that cannot serve: exit $rc, the folder holds $(cd "$folder" && find . -type f)"
-log_of "$default_log" | grep -qF "Refused: C:\\$target\\zmkapi.dll cannot serve as the crate library: not the whole crate library" ||
+log_of "$default_log" | grep -qF "Refused: C:\\$target\\zmkapi.dll cannot serve as the crate library: it does not export ZMK_MakeStartMark" ||
   { log_of "$default_log" >&2; fail "the refusal over a DLL that cannot serve is not in the log"; }
 echo "a silent install over a zmkapi.dll that cannot serve: refused (exit $rc), nothing changed; its log:"
 log_of "$default_log" | sed 's/^/  /'

@@ -89,6 +89,7 @@ int32_t TFakeZmk::Call(EZmk Function, TCrateConnection* Record, int32_t Source,
   TZmkCall Entry{Function, Record, std::string(Record->Serial, SerialSize), Source};
   if (Config) Entry.Config = *Config;
   Calls.push_back(Entry);
+  if (DuringCall) DuringCall(Function);
   if (ThrowOnNext == Function) {
     ThrowOnNext.reset();
     throw std::runtime_error("library failure");

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -69,6 +70,9 @@ class TFakeZmk {
   TCrateConnection* OpenedRecord = nullptr;
   bool StandInMark = false;         // Init marks the record as the stand-in does
   std::optional<EZmk> ThrowOnNext;  // that call throws std::runtime_error("library failure")
+  // Runs inside every call once it is recorded, as a slow library works
+  // (a slow listing: DuringCall for GetCrates takes its time).
+  std::function<void(EZmk)> DuringCall;
 
   int32_t Call(EZmk Function, TCrateConnection* Record, int32_t Source = 0,
                const TPinConfig* Config = nullptr);

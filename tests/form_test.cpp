@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHash>
@@ -14,12 +15,17 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
+#if QT_CONFIG(process)
+#include <QProcess>
+#endif
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
@@ -29,6 +35,7 @@
 
 #include "fakezmk.h"
 #include "qttest.h"
+#include "ui/busyinput.h"
 #include "ui/qx_synch.h"
 #include "ui/textfit.h"
 
@@ -545,6 +552,90 @@ class TFormTest : public QObject {
     Form->close();
     Form.reset();
     QCOMPARE(Fake.Calls.size(), Calls);
+  }
+
+  // A listing that takes 3 s (the window's clock is the test's): the wait
+  // cursor while it runs and not after; a click on Od stamped during it,
+  // delivered only after it as the window system delivers it, scans no
+  // second time; a click stamped after it does.
+  void aClickOnOdDuringASlowScanDoesNotScanAgain() {
+    auto* Busy = Form->findChild<TBusyInput*>();
+    QVERIFY(Busy);
+    int64_t Now = 1000;
+    Busy->SetClock([&Now] { return Now; });
+    const QPoint Centre = Form->Button1->rect().center();
+    const auto Click = [&](ulong Stamp, bool Later) {
+      for (const QEvent::Type Type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        auto* Event = new QMouseEvent(
+            Type, QPointF(Centre), QPointF(Form->Button1->mapToGlobal(Centre)), Qt::LeftButton,
+            Type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        Event->setTimestamp(Stamp);
+        if (Later) {
+          QCoreApplication::postEvent(Form->Button1, Event);
+        } else {
+          QApplication::sendEvent(Form->Button1, Event);
+          delete Event;
+        }
+      }
+    };
+    Fake.SetCrates(Crates);
+    bool WaitCursor = false;
+    const ulong Start = 500000;
+    Fake.DuringCall = [&](EZmk Function) {
+      if (Function != EZmk::GetCrates) return;
+      WaitCursor = QApplication::overrideCursor() &&
+                   QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+      Now += 3000;
+      Click(Start + 1500, true);
+    };
+    Click(Start, false);
+    QCOMPARE(Fake.Count(EZmk::GetCrates), 1);
+    QVERIFY(WaitCursor);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QCoreApplication::processEvents();
+    QCOMPARE(Fake.Count(EZmk::GetCrates), 1);
+    QCOMPARE(Form->ComboBox1->count(), int(Crates.size()));
+
+    Fake.DuringCall = nullptr;
+    Click(Start + 3001, false);
+    QCOMPARE(Fake.Count(EZmk::GetCrates), 2);
+  }
+
+  // The same with real X input (on Xvfb: form_clicks_during_a_scan_under_x):
+  // an operator's two more clicks on Od while a listing takes its time reach
+  // the window after it, stamped by the X server, and scan no second time.
+  void realClicksOnOdDuringASlowScanDoNotScanAgain() {
+#if QT_CONFIG(process)
+    if (QGuiApplication::platformName() != "xcb") QSKIP("needs an X server: tests/xvfb.sh");
+    QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
+    QCursor::setPos(Form->Button1->mapToGlobal(Form->Button1->rect().center()));
+    QTRY_VERIFY(Form->Button1->underMouse());
+    const auto Click = [](int Times) {
+      return QProcess::execute("xdotool", {"click", "--repeat", QString::number(Times), "--delay",
+                                           "200", "1"}) == 0;
+    };
+    Fake.SetCrates(Crates);
+    bool WaitCursor = false;
+    bool Clicked = false;
+    Fake.DuringCall = [&](EZmk Function) {
+      if (Function != EZmk::GetCrates || Fake.Count(EZmk::GetCrates) > 1) return;
+      WaitCursor = QApplication::overrideCursor() &&
+                   QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+      Clicked = Click(2);
+      QThread::msleep(300);
+    };
+    QVERIFY(Click(1));
+    QTRY_COMPARE(Fake.Count(EZmk::GetCrates), 1);
+    QVERIFY(Clicked);
+    QVERIFY(WaitCursor);
+    QTest::qWait(1000);  // the clicks made during the listing are delivered by now
+    QCOMPARE(Fake.Count(EZmk::GetCrates), 1);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QVERIFY(Click(1));
+    QTRY_COMPARE(Fake.Count(EZmk::GetCrates), 2);
+#else
+    QSKIP("needs an X server and xdotool");
+#endif
   }
 
   void anEscapingExceptionIsShownAndTheWindowGoesOn() {

@@ -32,3 +32,10 @@ add_test(NAME controller_reads_the_counters_in_one_load
                  $<FILTER:$<TARGET_OBJECTS:crate_control>,INCLUDE,/cratecontroller\\.cpp\\.obj$>)
 set_tests_properties(windows_layers_need_only_the_system_dlls controller_reads_the_counters_in_one_load
                      PROPERTIES TIMEOUT 30)
+# The 32-bit call that keeps the stack, built without unwind tables and in MSVC's dialect.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  add_test(NAME call_keeping_stack_builds_every_way
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/check_call_keeping_stack.sh ${PROJECT_SOURCE_DIR}
+                   ${CMAKE_CXX_COMPILER})
+  set_tests_properties(call_keeping_stack_builds_every_way PROPERTIES TIMEOUT 60)
+endif()

@@ -16,9 +16,11 @@
 #include <QVBoxLayout>
 #include <chrono>
 #include <exception>
+#include <utility>
 
 #include "accessibleroles.h"
 #include "announcer.h"
+#include "busyinput.h"
 #include "paneltexts.h"
 #include "screenplace.h"
 #include "textfit.h"
@@ -106,6 +108,7 @@ TForm1::TForm1(QWidget* parent, std::function<int64_t()> NowMs)
   StatusBar1->setFixedHeight(19);
   StatusBar1->setSizeGripEnabled(true);
   Announcer = new TAnnouncer(StatusBar1);
+  BusyInput = new TBusyInput(this);
 
   auto* Middle = new QHBoxLayout;
   Middle->setContentsMargins(0, 0, 0, 0);
@@ -229,13 +232,32 @@ void TForm1::CreatePanel() {
 
 template <typename Body>
 void TForm1::Handle(Body&& Run) {
+  Handle(std::forward<Body>(Run), false);
+}
+
+template <typename Body>
+void TForm1::HandleCall(Body&& Run) {
+  Handle(std::forward<Body>(Run), true);
+}
+
+template <typename Body>
+void TForm1::Handle(Body&& Run, bool Busy) {
+  bool Failed = false;
+  QString Failure;
+  if (Busy) BusyInput->Begin();
   try {
     Run();
   } catch (const std::exception& Error) {
-    QMessageBox::critical(this, windowTitle(), QString::fromUtf8(Error.what()));
+    Failed = true;
+    Failure = QString::fromUtf8(Error.what());
   } catch (...) {
-    QMessageBox::critical(this, windowTitle(), QString::fromUtf8("Неизвестная ошибка"));
+    Failed = true;
+    Failure = QString::fromUtf8("Неизвестная ошибка");
   }
+  // The message box once the call is over: no wait cursor over it, and
+  // what was clicked during the call does not close it.
+  if (Busy) BusyInput->End();
+  if (Failed) QMessageBox::critical(this, windowTitle(), Failure);
 }
 
 void TForm1::Add(const std::string& Line) {
@@ -247,7 +269,7 @@ void TForm1::Add(const std::string& Line) {
 }
 
 void TForm1::Button1Click() {
-  Handle([this] {
+  HandleCall([this] {
     const std::vector<std::string> Serials = Controller.ScanCrates();
     if (Announcer) Announcer->LeadWithLast();  // the total first
     ComboBox1->clear();
@@ -260,7 +282,7 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::ComboBox1Change() {
-  Handle([this] {
+  HandleCall([this] {
     Health.Dropped();
     if (Controller.SelectCrate(ComboBox1->currentIndex()))
       QX_PAN->setVisible(Controller.IsQxSeries());
@@ -302,7 +324,7 @@ void TForm1::TellStarts() {
 }
 
 void TForm1::Button5Click() {
-  Handle([this] {
+  HandleCall([this] {
     // Each word is the low 16 bits of a selection index: none selected is 65535.
     const auto Word = [](const TComboBox* List) {
       return static_cast<uint16_t>(List->currentIndex());
@@ -320,7 +342,7 @@ void TForm1::Button5Click() {
 }
 
 void TForm1::Button2Click() {
-  Handle([this] {
+  HandleCall([this] {
     const int32_t Source = ComboBox8->currentIndex();
     if (Controller.StartSecondMarks(Source) != 0) return;
     const auto Counts = Controller.ReadMarkCounters();
@@ -329,7 +351,7 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::Button3Click() {
-  Handle([this] {
+  HandleCall([this] {
     Controller.StopSecondMarks();
     // The record of the marks ends here, whatever the crate answered.
     Health.Stopped();
@@ -337,5 +359,5 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::Button4Click() {
-  Handle([this] { Controller.MakeStartMark(ComboBox9->currentIndex()); });
+  HandleCall([this] { Controller.MakeStartMark(ComboBox9->currentIndex()); });
 }

@@ -25,6 +25,7 @@ class QMenu;
 class QStatusBar;
 class QTimer;
 class TAnnouncer;
+class TBusyInput;
 
 class TForm1 : public QWidget, public ILogSink {
   Q_OBJECT
@@ -89,8 +90,15 @@ class TForm1 : public QWidget, public ILogSink {
   // An exception that escapes a handler ends that event, shown in a message box.
   template <typename Body>
   void Handle(Body&& Run);
+  // The same for a library call the operator asked for: the wait cursor
+  // while it runs, and the clicks and keys made meanwhile dropped.
+  template <typename Body>
+  void HandleCall(Body&& Run);
+  template <typename Body>
+  void Handle(Body&& Run, bool Busy);
 
   TAnnouncer* Announcer = nullptr;  // the log's new lines to a screen reader
+  TBusyInput* BusyInput = nullptr;
   TCrateController Controller;
   TMarkHealth Health;
 };

@@ -91,10 +91,15 @@ bool TPeDll::Parse(const std::vector<unsigned char>& Bytes) {
     return false;
   if (!R.Has(Optional, OptionalSize)) return false;
   uint32_t DirectoryCount = R.U32(Directories - 4);
-  if (DirectoryCount == 0 || Directories + 8 > Optional + OptionalSize)
-    return true;  // exports nothing
-  uint32_t ExportRva = R.U32(Directories);
-  if (ExportRva == 0) return true;
+  // The directories the header has room for: 0 exports, 1 imports.
+  auto DirectoryRva = [&](uint32_t Index) -> uint32_t {
+    if (Index >= DirectoryCount || Directories + 8 * (Index + 1) > Optional + OptionalSize)
+      return 0;
+    return R.U32(Directories + 8 * Index);
+  };
+  uint32_t ExportRva = DirectoryRva(0);
+  uint32_t ImportRva = DirectoryRva(1);
+  if (ExportRva == 0 && ImportRva == 0) return true;
 
   std::vector<TSection> Sections;
   uint64_t Table = Optional + OptionalSize;
@@ -113,16 +118,33 @@ bool TPeDll::Parse(const std::vector<unsigned char>& Bytes) {
     }
     return 0;
   };
-  uint64_t Directory = Offset(ExportRva);
-  if (!Directory || !R.Has(Directory, 40)) return false;
-  uint32_t NameCount = R.U32(Directory + 24);
-  uint64_t Names = Offset(R.U32(Directory + 32));
-  if (NameCount && (!Names || !R.Has(Names, uint64_t(NameCount) * 4))) return false;
-  for (uint32_t I = 0; I < NameCount; ++I) {
-    std::string Name;
-    uint64_t At = Offset(R.U32(Names + uint64_t(I) * 4));
-    if (!At || !R.Name(At, Name)) return false;
-    ExportNames_.push_back(Name);
+  if (ExportRva != 0) {
+    uint64_t Directory = Offset(ExportRva);
+    if (!Directory || !R.Has(Directory, 40)) return false;
+    uint32_t NameCount = R.U32(Directory + 24);
+    uint64_t Names = Offset(R.U32(Directory + 32));
+    if (NameCount && (!Names || !R.Has(Names, uint64_t(NameCount) * 4))) return false;
+    for (uint32_t I = 0; I < NameCount; ++I) {
+      std::string Name;
+      uint64_t At = Offset(R.U32(Names + uint64_t(I) * 4));
+      if (!At || !R.Name(At, Name)) return false;
+      ExportNames_.push_back(Name);
+    }
+  }
+  // The DLLs the loader must find before the DLL can load: one 20-byte
+  // descriptor each, up to one of zeros. Delay-loaded ones are not among them.
+  if (ImportRva != 0) {
+    uint64_t Descriptor = Offset(ImportRva);
+    if (!Descriptor) return false;
+    for (;; Descriptor += 20) {
+      if (!R.Has(Descriptor, 20)) return false;
+      uint32_t NameRva = R.U32(Descriptor + 12);
+      if (NameRva == 0 && R.U32(Descriptor + 16) == 0) break;
+      std::string Name;
+      uint64_t At = Offset(NameRva);
+      if (!At || !R.Name(At, Name)) return false;
+      ImportNames_.push_back(Name);
+    }
   }
   return true;
 }

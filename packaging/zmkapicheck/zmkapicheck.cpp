@@ -1,9 +1,11 @@
 // zmkapi_check FILE: may the installer put FILE in the program's folder as
 // its zmkapi.dll? Exit 0: a crate library for this architecture that exports
 // the nine functions; 3: the same, and it is our stand-in (its version
-// resource names the simulated crates); 1: refused, the reason on stdout in
-// one line; 2: usage. Built for the installer's architecture, which is the
-// one it accepts.
+// resource names the simulated crates); 4: the same, but a DLL it imports is
+// found neither in Windows nor beside it (Windows would not load it), named
+// on stdout; 1: refused, the reason on stdout in one line; 2: usage. Built
+// for the installer's architecture, which is the one it accepts. Reasons read
+// on after "FILE cannot be the crate library: ".
 #include <windows.h>
 
 #include <cstdio>
@@ -61,9 +63,79 @@ bool IsStandIn(const std::wstring& Path) {
   return false;
 }
 
-int Refuse(const std::string& Reason) {
+int Refuse(const std::string& Reason, int Code = 1) {
   std::printf("%s\n", Reason.c_str());
-  return 1;
+  return Code;
+}
+
+bool IsFile(const std::wstring& Path) {
+  DWORD Attributes = GetFileAttributesW(Path.c_str());
+  return Attributes != INVALID_FILE_ATTRIBUTES && !(Attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::wstring Wide(const std::string& Text) {
+  std::wstring Out;
+  for (char C : Text) Out += wchar_t(static_cast<unsigned char>(C));
+  return Out;
+}
+
+// The folders Windows' loader looks in for a DLL that a DLL in Folder
+// imports: that folder, the system's, the PATH's.
+std::vector<std::wstring> SearchFolders(const std::wstring& Folder) {
+  std::vector<std::wstring> Folders{Folder};
+  wchar_t Buffer[MAX_PATH];
+  UINT Length = GetSystemDirectoryW(Buffer, MAX_PATH);
+  if (Length > 0 && Length < MAX_PATH) Folders.push_back(Buffer);
+  Length = GetWindowsDirectoryW(Buffer, MAX_PATH);
+  if (Length > 0 && Length < MAX_PATH) {
+    Folders.push_back(std::wstring(Buffer) + L"\\System");
+    Folders.push_back(Buffer);
+  }
+  DWORD Size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+  std::wstring Path(Size, L'\0');
+  Size = GetEnvironmentVariableW(L"PATH", Path.data(), Size);
+  Path.resize(Size < Path.size() ? Size : 0);
+  size_t Start = 0;
+  while (Start <= Path.size()) {
+    size_t End = Path.find(L';', Start);
+    if (End == std::wstring::npos) End = Path.size();
+    std::wstring Entry = Path.substr(Start, End - Start);
+    if (Entry.size() >= 2 && Entry.front() == L'"' && Entry.back() == L'"')
+      Entry = Entry.substr(1, Entry.size() - 2);
+    if (!Entry.empty()) Folders.push_back(Entry);
+    Start = End + 1;
+  }
+  return Folders;
+}
+
+// API sets (api-ms-win-*.dll) are names the loader resolves itself, not files.
+bool IsApiSet(const std::string& Name) {
+  std::string Lower;
+  for (char C : Name) Lower += char(C >= 'A' && C <= 'Z' ? C - 'A' + 'a' : C);
+  return Lower.rfind("api-ms-", 0) == 0 || Lower.rfind("ext-ms-", 0) == 0;
+}
+
+// The imported DLLs found in none of the loader's folders, comma-separated.
+std::string MissingImports(const TPeDll& Dll, const std::wstring& Path) {
+  size_t Slash = Path.find_last_of(L"\\/");
+  std::wstring Folder = Slash == std::wstring::npos ? L"." : Path.substr(0, Slash);
+  if (Folder.empty() || Folder.back() == L':') Folder += L'\\';
+  std::vector<std::wstring> Folders = SearchFolders(Folder);
+  std::string Missing;
+  for (const std::string& Name : Dll.ImportNames()) {
+    if (IsApiSet(Name)) continue;
+    bool Found = false;
+    for (const std::wstring& F : Folders) {
+      std::wstring Candidate = F;
+      if (Candidate.back() != L'\\' && Candidate.back() != L'/') Candidate += L'\\';
+      if (IsFile(Candidate + Wide(Name))) {
+        Found = true;
+        break;
+      }
+    }
+    if (!Found) Missing += (Missing.empty() ? "" : ", ") + Name;
+  }
+  return Missing;
 }
 
 }  // namespace
@@ -90,13 +162,16 @@ int wmain(int argc, wchar_t** argv) {
   }
   std::string Missing;
   int MissingCount = 0;
-  bool Decorated = false;
+  // Decorated __stdcall names: ZMK_Open@4 from GCC linked without --kill-at,
+  // _ZMK_Open@4 from MSVC without a .def file.
+  std::string Decorated;
   for (const char* Name : Nine) {
     bool Found = false;
     for (const std::string& Export : Dll.ExportNames()) {
       if (Export == Name) Found = true;
-      // __stdcall names as the compiler decorates them: _ZMK_Open@4.
-      if (Export.rfind(std::string("_") + Name + "@", 0) == 0) Decorated = true;
+      if (Decorated.empty() && (Export.rfind(std::string(Name) + "@", 0) == 0 ||
+                                Export.rfind(std::string("_") + Name + "@", 0) == 0))
+        Decorated = Export;
     }
     if (!Found) {
       Missing += (Missing.empty() ? "" : ", ") + std::string(Name);
@@ -104,12 +179,17 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   if (!Missing.empty()) {
-    if (Decorated)
-      return Refuse("exports decorated names (_ZMK_Open@4...), not the nine plain names: " +
-                    Missing);
+    if (!Decorated.empty())
+      return Refuse(
+          "it exports decorated names (" + Decorated + "..., " +
+          (Decorated[0] == '_' ? "as MSVC writes them" : "as GCC writes them without --kill-at") +
+          "), not the plain names: " + Missing);
     if (MissingCount == int(std::size(Nine)))
-      return Refuse("not the crate library: it exports none of the nine ZMK_ functions");
-    return Refuse("not the whole crate library: it does not export " + Missing);
+      return Refuse("it exports none of the nine ZMK_ functions");
+    return Refuse("it does not export " + Missing);
   }
+  std::string MissingDlls = MissingImports(Dll, Path);
+  if (!MissingDlls.empty())
+    return Refuse("it needs " + MissingDlls + ", found neither in Windows nor beside it", 4);
   return IsStandIn(Path) ? 3 : 0;
 }
