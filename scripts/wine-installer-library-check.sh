@@ -88,14 +88,7 @@ refused() {  # what REASON: refused with exit 2, nothing changed, the reason in 
   nothing_installed "$1"
   log_of "$default_log" | grep -qF "Refused: $2" || { log_of "$default_log" >&2; fail "$1: the log does not say \"Refused: $2\""; }
 }
-dll_in_folder() {  # which zmkapi.dll the folder holds: maker, stand-in, lacking, none
-  local f=$folder/zmkapi.dll
-  if [ ! -e "$f" ]; then echo none
-  elif cmp -s "$f" "$makerlike"; then echo maker
-  elif cmp -s "$f" "$standin"; then echo stand-in
-  elif cmp -s "$f" "$lacking"; then echo lacking
-  else echo other; fi
-}
+source "$here/wine-installer-dlls.sh"
 reset() {  # nothing of the program in the prefix; the PATHs as they were
   rm -rf "${folder:?}" "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/qx_synch"*
   reg delete "$key" /f /reg:32 >/dev/null

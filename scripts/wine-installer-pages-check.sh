@@ -45,14 +45,7 @@ cp "$makerlike" "$drive_c/Vendor Files/zmkapi.dll"
 rm -rf "${folder:?}" "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/qx_synch"*
 "$wine" reg delete "$key" /f /reg:32 >/dev/null 2>&1
 flush
-dll_in_folder() {
-  local f=$folder/zmkapi.dll
-  if [ ! -e "$f" ]; then echo none
-  elif cmp -s "$f" "$makerlike"; then echo maker
-  elif cmp -s "$f" "$standin"; then echo stand-in
-  elif cmp -s "$f" "$lacking"; then echo lacking
-  else echo other; fi
-}
+source "$here/wine-installer-dlls.sh"
 
 window=
 shot_of=

@@ -16,4 +16,7 @@ for _ in $(seq 400); do
   grep -q 'window id' <<<"$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)" && break
   sleep 0.1
 done
-QT_QPA_PLATFORM=xcb "$program" realClicksOnOdDuringASlowScanDoNotScanAgain
+# A session bus of its own, as on a desktop: without one, the failed
+# connection of Qt's accessibility bridge leaves libdbus memory that
+# LeakSanitizer reports.
+QT_QPA_PLATFORM=xcb dbus-run-session -- "$program" realClicksOnOdDuringASlowScanDoNotScanAgain
