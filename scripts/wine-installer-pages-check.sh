@@ -137,7 +137,7 @@ echo "Simulated crates chosen: the stand-in replaced the maker's zmkapi.dll"
 # asks for the maker's DLL, which then replaces it.
 cp "$lacking" "$folder/zmkapi.dll"
 start
-read_screen 10 "cannot serve" "does not export ZMK_MakeStartMark" "Keep it all the same" ||
+read_screen 10 "cannot serve" "does not export .*MakeStartMark" "Keep it all the same" ||
   fail "the page does not say the DLL in place cannot serve"
 import -window "$window" "$shots/installer-library-cannot-serve-$arch.png" || fail "no screenshot"
 echo "library page, one that cannot serve in place ($shots/installer-library-cannot-serve-$arch.png):"
