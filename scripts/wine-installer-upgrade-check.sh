@@ -69,6 +69,17 @@ rc=$?
 [ ! -e "$drive_c/qx_up_needy" ] && ! entry >/dev/null || fail "/ZMKAPI= of a DLL lacking its driver: something was installed"
 echo "/ZMKAPI=$(basename "$(dirname "$needy")")/zmkapi.dll (its driver missing): refused (exit $rc), nothing installed"
 
+# Into another folder with the simulated crates asked for: the stand-in
+# there, the maker's DLL left where it was, never moved over and lost.
+clean
+install_with "$installer" qx_up_old "/ZMKAPI=$(winpath "$makerlike")" || fail "the install with the maker's DLL failed"
+install_with "$installer" qx_up_sim /ZMKAPI=simulated || fail "the upgrade with /ZMKAPI=simulated failed"
+[ -e "$drive_c/qx_up_sim/zmkapi.dll" ] && ! cmp -s "$makerlike" "$drive_c/qx_up_sim/zmkapi.dll" ||
+  fail "upgrade with /ZMKAPI=simulated: the new folder's zmkapi.dll is not the stand-in"
+cmp -s "$makerlike" "$drive_c/qx_up_old/zmkapi.dll" ||
+  fail "upgrade with /ZMKAPI=simulated: the maker's zmkapi.dll is gone from C:\\qx_up_old"
+echo "upgrade with /ZMKAPI=simulated, C:\\qx_up_old to C:\\qx_up_sim: the stand-in there, the maker's zmkapi.dll left in C:\\qx_up_old"
+
 # Upgrades into another folder, from 0.1.0 and from this version.
 for from in 0.1.0 this; do
   clean
