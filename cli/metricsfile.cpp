@@ -8,8 +8,8 @@
 
 namespace {
 
-// The last write of a watch waits this long at most for a reader to let go.
-constexpr int EndTries = 20;
+// The last write of a watch waits for a reader to let go as long as a write
+// during the watch may keep failing, trying again this often.
 constexpr std::chrono::milliseconds EndPause(50);
 
 void Family(std::string& Text, const char* Name, const char* Type, const char* Help) {
@@ -121,6 +121,7 @@ std::string TMetricsFile::Fail() {
 void TMetricsFile::Restart() {
   Written = false;
   FailingSinceMs = -1;
+  GivenUp = false;
 }
 
 std::string TMetricsFile::Sampled(const TMetricsSample& Sample, int64_t Ms) {
@@ -129,20 +130,23 @@ std::string TMetricsFile::Sampled(const TMetricsSample& Sample, int64_t Ms) {
     Written = true;
     LastWriteMs = Ms;
     FailingSinceMs = -1;
+    GivenUp = false;
     return {};
   }
   if (FailingSinceMs < 0) FailingSinceMs = Ms;
-  return Ms - FailingSinceMs >= RetryMs ? Fail() : std::string();
+  if (Ms - FailingSinceMs < RetryMs) return {};
+  GivenUp = true;
+  return Fail();
 }
 
 std::string TMetricsFile::Ended(const TMetricsSample& Sample) {
   const std::string Text = TMetricsFile::Text(Sample);
-  for (int Try = 0; Try < EndTries; ++Try) {
-    if (Try > 0) std::this_thread::sleep_for(EndPause);
-    if (Write(Text)) {
-      FailingSinceMs = -1;
-      return {};
-    }
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(RetryMs);
+  while (!Write(Text)) {
+    // Writes already given up on during the watch are not waited for again.
+    if (GivenUp || std::chrono::steady_clock::now() >= Deadline) return Fail();
+    std::this_thread::sleep_for(EndPause);
   }
-  return Fail();
+  FailingSinceMs = -1;
+  return {};
 }

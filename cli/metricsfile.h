@@ -61,6 +61,8 @@ class TMetricsFile {
   std::string Path;
   bool HasFailed = false;
   bool Said = false;
+  // Writes of this watch have failed for RetryMs.
+  bool GivenUp = false;
   std::string Reason;
   int64_t LastWriteMs = 0;
   bool Written = false;         // in this watch

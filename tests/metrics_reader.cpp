@@ -112,11 +112,11 @@ int wmain(int argc, wchar_t** argv) {
   Hold(FILE_SHARE_READ | FILE_SHARE_WRITE, "reader sharing read and write (as Go's os.Open)");
   Hold(FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, "reader sharing delete too");
 
-  // Held from its sixth second for 1.5 s, across the end of the watch: its
+  // Held from its sixth second for 3 s, well across the end of the watch: its
   // last write waits for the reader to let go.
   while (Seconds(Stamp(ReadByName())) < Began + 6) Sleep(20);
   const HANDLE Last = OpenShared(FILE_SHARE_READ | FILE_SHARE_WRITE);
-  Sleep(1500);
+  Sleep(3000);
   const bool Waiting = WaitForSingleObject(Process.hProcess, 0) == WAIT_TIMEOUT;
   CloseHandle(Last);
   std::printf("held across the end (from %.3f s of the watch): qx_synch_cli %s\n",
