@@ -99,15 +99,30 @@ for from in 0.1.0 this; do
   echo "upgrade from $from, C:\\qx_up_old to C:\\qx_up_new: the maker's zmkapi.dll went along, C:\\qx_up_old is gone, no vendor key"
 done
 
+# The stops' install logs, outside the folders "nothing changed" compares.
+logs=$drive_c/qx_logs
+mkdir -p "$logs"
+log_of() { iconv -f UTF-16 -t UTF-8 "$logs/$1" 2>/dev/null | tr -d '\r'; }
+# The log of a stop ends with why, on one line, and that nothing was changed.
+stop_logged() {
+  local log what=$1 reason=$2 last=$3
+  log=$(log_of "$what.log")
+  tail -n 2 <<<"$log" | head -n 1 | grep -qE "^Stopped: $reason$" && [ "$(tail -n 1 <<<"$log")" = "$last" ] ||
+    { echo "$log" >&2; fail "the install log of $what lacks its stop"; }
+  echo "  its log ends: $(tail -n 2 <<<"$log" | head -n 1) / $last"
+}
+
 # An earlier version whose uninstaller fails: the install stops, nothing changed.
 cp "$drive_c/qx_up_new/Uninstall.exe" "$out/Uninstall.exe"
 cp "$failing" "$drive_c/qx_up_new/Uninstall.exe"
 before=$(state)
-install_with "$installer" qx_up_other
+install_with "$installer" qx_up_other '/LOG=C:\qx_logs\exit4.log'
 rc=$?
 [ "$rc" = 4 ] || fail "with a failing uninstaller: exit $rc, wanted 4"
 [ "$(state)" = "$before" ] || { diff <(echo "$before") <(state) >&2; fail "with a failing uninstaller: something changed"; }
 echo "the installed version's uninstaller fails: exit $rc, nothing changed"
+stop_logged exit4 'the installed version in C:\\qx_up_new could not be removed \(its uninstaller .* ended with [0-9]+\)$' \
+  "Nothing was installed. Exit code 4."
 cp "$out/Uninstall.exe" "$drive_c/qx_up_new/Uninstall.exe"
 
 # A running qx_synch_cli.exe of the folder: the install stops, nothing changed.
@@ -120,11 +135,13 @@ for _ in $(seq 100); do
 done
 [ "$running" = 1 ] || fail "qx_synch_cli.exe did not start"
 before=$(state)
-install_with "$installer" qx_up_new
+install_with "$installer" qx_up_new '/LOG=C:\qx_logs\exit3.log'
 rc=$?
 [ "$rc" = 3 ] || fail "with qx_synch_cli.exe running: exit $rc, wanted 3"
 [ "$(state)" = "$before" ] || { diff <(echo "$before") <(state) >&2; fail "with qx_synch_cli.exe running: something changed"; }
 echo "qx_synch_cli.exe of C:\\qx_up_new running: exit $rc, nothing changed"
+stop_logged exit3 'a program of the folder is running: C:\\qx_up_new\\qx_synch_cli\.exe' \
+  "Nothing was changed. Exit code 3."
 kill "$watch_pid" 2>/dev/null
 wait "$watch_pid" 2>/dev/null
 watch_pid=
