@@ -111,17 +111,24 @@ stop_logged() {
     { echo "$log" >&2; fail "the install log of $what lacks its stop"; }
   echo "  its log ends: $(tail -n 2 <<<"$log" | head -n 1) / $last"
 }
+# A silent install into C:\FOLDER that must stop with exit code WANT, nothing
+# changed, its log ending with REASON and LAST.
+install_stops() {  # WHAT WANT FOLDER LOG REASON LAST
+  local what=$1 want=$2 to=$3 log=$4 reason=$5 last=$6 before rc
+  before=$(state)
+  install_with "$installer" "$to" "/LOG=C:\\qx_logs\\$log.log"
+  rc=$?
+  [ "$rc" = "$want" ] || fail "$what: exit $rc, wanted $want"
+  [ "$(state)" = "$before" ] || { diff <(echo "$before") <(state) >&2; fail "$what: something changed"; }
+  echo "$what: exit $rc, nothing changed"
+  stop_logged "$log" "$reason" "$last"
+}
 
 # An earlier version whose uninstaller fails: the install stops, nothing changed.
 cp "$drive_c/qx_up_new/Uninstall.exe" "$out/Uninstall.exe"
 cp "$failing" "$drive_c/qx_up_new/Uninstall.exe"
-before=$(state)
-install_with "$installer" qx_up_other '/LOG=C:\qx_logs\exit4.log'
-rc=$?
-[ "$rc" = 4 ] || fail "with a failing uninstaller: exit $rc, wanted 4"
-[ "$(state)" = "$before" ] || { diff <(echo "$before") <(state) >&2; fail "with a failing uninstaller: something changed"; }
-echo "the installed version's uninstaller fails: exit $rc, nothing changed"
-stop_logged exit4 'the installed version in C:\\qx_up_new could not be removed \(its uninstaller .* ended with [0-9]+\)$' \
+install_stops "the installed version's uninstaller fails" 4 qx_up_other exit4 \
+  'the installed version in C:\\qx_up_new could not be removed \(its uninstaller .* ended with [0-9]+\)$' \
   "Nothing was installed. Exit code 4."
 cp "$out/Uninstall.exe" "$drive_c/qx_up_new/Uninstall.exe"
 
@@ -134,13 +141,8 @@ for _ in $(seq 100); do
   sleep 0.2
 done
 [ "$running" = 1 ] || fail "qx_synch_cli.exe did not start"
-before=$(state)
-install_with "$installer" qx_up_new '/LOG=C:\qx_logs\exit3.log'
-rc=$?
-[ "$rc" = 3 ] || fail "with qx_synch_cli.exe running: exit $rc, wanted 3"
-[ "$(state)" = "$before" ] || { diff <(echo "$before") <(state) >&2; fail "with qx_synch_cli.exe running: something changed"; }
-echo "qx_synch_cli.exe of C:\\qx_up_new running: exit $rc, nothing changed"
-stop_logged exit3 'a program of the folder is running: C:\\qx_up_new\\qx_synch_cli\.exe' \
+install_stops "qx_synch_cli.exe of C:\\qx_up_new running" 3 qx_up_new exit3 \
+  'a program of the folder is running: C:\\qx_up_new\\qx_synch_cli\.exe' \
   "Nothing was changed. Exit code 3."
 kill "$watch_pid" 2>/dev/null
 wait "$watch_pid" 2>/dev/null
@@ -148,6 +150,7 @@ watch_pid=
 "$wineserver" -k 2>/dev/null
 flush
 # The same asked interactively, on an X server of its own: nothing changed either.
+before=$(state)
 bash "$here/../tests/xvfb.sh" 1024x768x24 bash "$here/wine-installer-running-dialog.sh" "$wine" "$installer" \
   "$drive_c/qx_up_new" 'C:\qx_up_new' "$build/packaging/running_check.exe" "$out/running-program.png" ||
   fail "the installer's question about the running program"
